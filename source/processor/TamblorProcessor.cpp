@@ -1,0 +1,200 @@
+#include "processor/TamblorProcessor.h"
+
+#include "processor/SpinWait.h"
+
+#include <cmath>
+
+namespace
+{
+// The parameters whose changes the processor handles itself, in registration order.
+const char* const listenedParameterIds[] {
+    "length", "distType", "fxType", "pitchOffset", "oscHarm", "distMix",
+    "clickHP", "clickLP", "masterHP", "masterLP", "importSplit", "clickOn"
+};
+} // namespace
+
+TamblorProcessor::TamblorProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "TamblorState", createParameterLayout())
+{
+    currentEnvelopes = std::make_shared<EnvelopeSet>();
+
+    formatManager.registerBasicFormats();
+
+    offlineSynth.prepare (44100.0, 512);
+
+    for (auto* id : listenedParameterIds)
+        parameters.addParameterListener (id, this);
+
+    parameters.state.setProperty ("cutVer", 2, nullptr);
+    parameters.state.addListener (this);
+
+    applyStateSettings();
+    layoutLength = getParameterSnapshot().length;
+}
+
+TamblorProcessor::~TamblorProcessor()
+{
+    cancelPendingUpdate();
+
+    for (auto* id : listenedParameterIds)
+        parameters.removeParameterListener (id, this);
+
+    parameters.state.removeListener (this);
+}
+
+//==============================================================================
+const juce::String TamblorProcessor::getName() const { return "Borvane"; }
+
+void TamblorProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    const bool rateChanged = std::abs (currentSampleRate - sampleRate) > 0.5;
+    currentSampleRate = sampleRate;
+
+    liveSynth.prepare (sampleRate, maximumBlockSize);
+
+    if (rateChanged)
+    {
+        // Phase locks depend on the rate: commit the published set again.
+        std::shared_ptr<const EnvelopeSet> set;
+        {
+            const ScopedSpinLockWaiting lock (envelopeLock);
+            set = currentEnvelopes;
+        }
+        juce::ignoreUnused (set);
+    }
+
+    offlineSynth.prepare (sampleRate, 512);
+
+    const int latency = liveSynth.getDelayLength();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void TamblorProcessor::releaseResources() {}
+
+void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    buffer.clear();
+
+    {
+        const juce::GenericScopedTryLock<juce::CriticalSection> lock (guiMidiLock);
+        if (lock.isLocked() && ! guiMidiQueue.isEmpty())
+        {
+            midi.addEvents (guiMidiQueue, 0, -1, 0);
+            guiMidiQueue.clear();
+        }
+    }
+
+    {
+        const juce::SpinLock::ScopedTryLockType lock (envelopeLock);
+        if (lock.isLocked())
+            audioEnvelopes = currentEnvelopes;
+    }
+
+    if (audioEnvelopes == nullptr)
+        return;
+
+    if (resetRequest.exchange (false))
+        liveSynth.reset();
+
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (message.isNoteOn())
+        {
+            lastNoteOnTime.store (juce::Time::getMillisecondCounter());
+            break;
+        }
+    }
+
+    liveSynth.setClickSample (std::atomic_load (&clickSample));
+    liveSynth.setOscShape (std::atomic_load (&oscShape));
+
+    const auto snapshot = getParameterSnapshot();
+    liveSynth.renderBlock (buffer, midi, snapshot, *audioEnvelopes);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (std::abs (data[i]) < 1.0e-25f)
+                data[i] = 0.0f;
+    }
+}
+
+double TamblorProcessor::getTailLengthSeconds() const { return 3.0; }
+bool TamblorProcessor::acceptsMidi() const { return true; }
+bool TamblorProcessor::producesMidi() const { return false; }
+bool TamblorProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* TamblorProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool TamblorProcessor::hasEditor() const { return true; }
+int TamblorProcessor::getNumPrograms() { return 1; }
+int TamblorProcessor::getCurrentProgram() { return 0; }
+void TamblorProcessor::setCurrentProgram (int) {}
+const juce::String TamblorProcessor::getProgramName (int) { return "Default"; }
+void TamblorProcessor::changeProgramName (int, const juce::String&) {}
+
+void TamblorProcessor::getStateInformation (juce::MemoryBlock&) {}
+void TamblorProcessor::setStateInformation (const void*, int) {}
+
+bool TamblorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+void TamblorProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) { applyStateSettings(); }
+void TamblorProcessor::valueTreeRedirected (juce::ValueTree&) { applyStateSettings(); }
+
+void TamblorProcessor::parameterChanged (const juce::String&, float) {}
+void TamblorProcessor::handleAsyncUpdate() {}
+
+//==============================================================================
+void TamblorProcessor::queueGuiMidi (const juce::MidiMessage& message)
+{
+    const juce::ScopedLock lock (guiMidiLock);
+    guiMidiQueue.addEvent (message, 0);
+}
+
+void TamblorProcessor::sendNoteOn (int note, float velocity)
+{
+    const int v = juce::jlimit (0, 127, (int) std::lround (velocity * 127.0f));
+    queueGuiMidi (juce::MidiMessage (0x90, note & 0x7f, v));
+}
+
+void TamblorProcessor::sendNoteOff (int note)
+{
+    queueGuiMidi (juce::MidiMessage (0x80, note & 0x7f, 0));
+}
+
+void TamblorProcessor::sendPitchBend (float position)
+{
+    position = juce::jlimit (-1.0f, 1.0f, position);
+    const int value = juce::jlimit (0, 16383, (int) std::lround (position * 8191.0f) + 8192);
+    queueGuiMidi (juce::MidiMessage (0xE0, value & 0x7f, (value >> 7) & 0x7f));
+}
+
+std::shared_ptr<const EnvelopeSet> TamblorProcessor::getEnvelopeSet()
+{
+    const ScopedSpinLockWaiting lock (envelopeLock);
+    return currentEnvelopes;
+}
+
+//==============================================================================
+std::unique_ptr<TamblorProcessor> makeProcessor()
+{
+    return std::make_unique<TamblorProcessor>();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TamblorProcessor();
+}

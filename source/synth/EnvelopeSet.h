@@ -1,0 +1,6 @@
+#pragma once
+
+// Placeholder until the curve set exists.
+struct EnvelopeSet
+{
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+// Placeholder until the wave tables exist.
+class OscShape
+{
+};

@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+// The framework's message manager exists for the whole run, as in the plug-in.
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

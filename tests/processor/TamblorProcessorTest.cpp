@@ -1,0 +1,176 @@
+#include "processor/TamblorProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::vector<juce::MidiMessage> drainGuiQueue (TamblorProcessor& proc)
+{
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    proc.processBlock (buffer, midi);
+
+    std::vector<juce::MidiMessage> out;
+    for (const auto m : midi)
+    {
+        EXPECT_EQ (m.samplePosition, 0);
+        out.push_back (m.getMessage());
+    }
+    return out;
+}
+} // namespace
+
+TEST (TamblorProcessor, Identity)
+{
+    TamblorProcessor proc;
+    EXPECT_EQ (proc.getName(), "Borvane");
+    EXPECT_TRUE (proc.acceptsMidi());
+    EXPECT_FALSE (proc.producesMidi());
+    EXPECT_FALSE (proc.isMidiEffect());
+    EXPECT_DOUBLE_EQ (proc.getTailLengthSeconds(), 3.0);
+    EXPECT_EQ (proc.getNumPrograms(), 1);
+    EXPECT_EQ (proc.getProgramName (0), "Default");
+    EXPECT_EQ (proc.getProgramName (5), "Default");
+    EXPECT_TRUE (proc.hasEditor());
+    ASSERT_EQ (proc.getBusCount (false), 1);
+    EXPECT_EQ (proc.getBusCount (true), 0);
+    EXPECT_EQ (proc.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (proc.getMainBusNumOutputChannels(), 2);
+    EXPECT_EQ ((int) proc.parameters.state.getProperty ("cutVer"), 2);
+    EXPECT_EQ (proc.parameters.state.getType().toString(), "TamblorState");
+}
+
+TEST (TamblorProcessor, GuiMidiQueueMessages)
+{
+    TamblorProcessor proc;
+    proc.prepareToPlay (44100.0, 64);
+
+    const struct
+    {
+        std::function<void (TamblorProcessor&)> send;
+        int b0, b1, b2;
+    } cases[] {
+        { [] (auto& p) { p.sendNoteOn (36, 1.0f); }, 0x90, 36, 127 },
+        { [] (auto& p) { p.sendNoteOn (36 + 128, 1.2f); }, 0x90, 36, 127 },
+        { [] (auto& p) { p.sendNoteOn (60, 0.5f); }, 0x90, 60, 64 },
+        { [] (auto& p) { p.sendNoteOn (60, 0.0f); }, 0x90, 60, 0 },
+        { [] (auto& p) { p.sendNoteOn (60, -1.0f); }, 0x90, 60, 0 },
+        { [] (auto& p) { p.sendNoteOff (61); }, 0x80, 61, 0 },
+        { [] (auto& p) { p.sendPitchBend (0.0f); }, 0xE0, 8192 & 0x7f, 8192 >> 7 },
+        { [] (auto& p) { p.sendPitchBend (2.0f); }, 0xE0, 16383 & 0x7f, 16383 >> 7 },
+        { [] (auto& p) { p.sendPitchBend (-1.0f); }, 0xE0, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.send (proc);
+        const auto messages = drainGuiQueue (proc);
+        ASSERT_EQ (messages.size(), 1u);
+        const auto* raw = messages[0].getRawData();
+        EXPECT_EQ (raw[0], c.b0);
+        EXPECT_EQ (raw[1], c.b1);
+        EXPECT_EQ (raw[2], c.b2);
+        EXPECT_TRUE (drainGuiQueue (proc).empty()) << "queue is cleared once delivered";
+    }
+}
+
+TEST (TamblorProcessor, NoteOnStampsTheTriggerTimeButVelocityZeroDoesNot)
+{
+    TamblorProcessor proc;
+    proc.prepareToPlay (44100.0, 64);
+
+    proc.sendNoteOn (40, 0.0f);
+    drainGuiQueue (proc);
+    EXPECT_EQ (proc.lastNoteOnTime.load(), 0u);
+
+    proc.sendNoteOn (40, 0.8f);
+    drainGuiQueue (proc);
+    EXPECT_NE (proc.lastNoteOnTime.load(), 0u);
+}
+
+TEST (TamblorProcessor, BusyQueueLockKeepsMessagesForALaterBlock)
+{
+    TamblorProcessor proc;
+    proc.prepareToPlay (44100.0, 64);
+    proc.sendNoteOn (40, 1.0f);
+    {
+        const juce::ScopedLock held (proc.guiMidiLock);
+        // A real host thread would block here on a waiting lock; ours only tries it.
+        std::thread audio ([&] { EXPECT_TRUE (drainGuiQueue (proc).empty()); });
+        audio.join();
+    }
+    EXPECT_EQ (drainGuiQueue (proc).size(), 1u);
+}
+
+TEST (TamblorProcessor, LatencyFollowsTheSampleRate)
+{
+    TamblorProcessor proc;
+    const struct
+    {
+        double rate;
+        int latency;
+    } cases[] { { 44100.0, 66 }, { 48000.0, 72 }, { 96000.0, 144 }, { 8000.0, 16 }, { 44100.0, 66 } };
+
+    for (const auto& c : cases)
+    {
+        proc.prepareToPlay (c.rate, 512);
+        EXPECT_EQ (proc.getLatencySamples(), c.latency) << c.rate;
+        EXPECT_DOUBLE_EQ (proc.currentSampleRate, c.rate);
+    }
+}
+
+TEST (TamblorProcessor, AcceptsMonoAndStereoOutputOnly)
+{
+    TamblorProcessor proc;
+    const struct
+    {
+        juce::AudioChannelSet set;
+        bool ok;
+    } cases[] {
+        { juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::create5point1(), false },
+        { juce::AudioChannelSet::disabled(), false },
+        { juce::AudioChannelSet::quadraphonic(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.set);
+        EXPECT_EQ (proc.isBusesLayoutSupported (layout), c.ok) << c.set.getDescription();
+    }
+}
+
+TEST (TamblorProcessor, ProcessBeforePrepareIsSilent)
+{
+    TamblorProcessor proc;
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    buffer.setSample (0, 3, 0.7f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, 1.0f), 0);
+    proc.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 256), 0.0f);
+}
+
+TEST (TamblorProcessor, TwoProcessorsInARowAreBothUsable)
+{
+    auto a = makeProcessor();
+    auto b = makeProcessor();
+    for (auto* p : { a.get(), b.get() })
+    {
+        p->prepareToPlay (48000.0, 128);
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        p->processBlock (buffer, midi);
+        EXPECT_EQ (p->getLatencySamples(), 72);
+    }
+}
+
+TEST (TamblorProcessor, UnknownParameterIdChangesNothing)
+{
+    TamblorProcessor proc;
+    const auto before = proc.parameters.copyState().toXmlString();
+    proc.setParameterValue ("noSuchParameter", 5.0f);
+    EXPECT_EQ (proc.parameters.copyState().toXmlString(), before);
+}
