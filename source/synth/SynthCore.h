@@ -4,6 +4,7 @@
 #include "synth/ClickSample.h"
 #include "synth/EnvelopeSet.h"
 #include "synth/OscShape.h"
+#include "synth/VoiceChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -13,6 +14,8 @@
 class SynthCore
 {
 public:
+    using VoiceChain = ::VoiceChain;
+
     void prepare (double newSampleRate, int /*blockSize*/)
     {
         sampleRate = newSampleRate;
@@ -24,6 +27,10 @@ public:
     void renderBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, const ParameterSnapshot&, const EnvelopeSet&) {}
 
     int getDelayLength() const noexcept { return delayLength; }
+
+    // --- chain stage (filters and distortion) ---
+    void processChain (VoiceChain& chain, juce::AudioBuffer<float>& mono, bool isCurrent);
+    // --- end of chain stage ---
 
 private:
     double sampleRate = 44100.0;
