@@ -31,6 +31,10 @@ TamblorProcessor::TamblorProcessor()
 
     applyStateSettings();
     layoutLength = getParameterSnapshot().length;
+
+    builtInClick = makeBuiltInClick();
+    clickName = "Built-in click";
+    std::atomic_store (&clickSample, builtInClick);
 }
 
 TamblorProcessor::~TamblorProcessor()
@@ -61,7 +65,7 @@ void TamblorProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
             const ScopedSpinLockWaiting lock (envelopeLock);
             set = currentEnvelopes;
         }
-        juce::ignoreUnused (set);
+        setEnvelopeSet (*set);
     }
 
     offlineSynth.prepare (sampleRate, 512);
@@ -100,10 +104,10 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (resetRequest.exchange (false))
         liveSynth.reset();
 
+    // Raw bytes: building a MidiMessage would allocate for a long (sysex) event.
     for (const auto metadata : midi)
     {
-        const auto message = metadata.getMessage();
-        if (message.isNoteOn())
+        if (metadata.numBytes >= 3 && (metadata.data[0] & 0xf0) == 0x90 && metadata.data[2] > 0)
         {
             lastNoteOnTime.store (juce::Time::getMillisecondCounter());
             break;
@@ -113,8 +117,12 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     liveSynth.setClickSample (std::atomic_load (&clickSample));
     liveSynth.setOscShape (std::atomic_load (&oscShape));
 
-    const auto snapshot = getParameterSnapshot();
-    liveSynth.renderBlock (buffer, midi, snapshot, *audioEnvelopes);
+    // Before the host's first prepare the rate is unknown: the block stays silent.
+    if (liveSynth.isPrepared())
+    {
+        const auto snapshot = getParameterSnapshot();
+        liveSynth.renderBlock (buffer, midi, snapshot, *audioEnvelopes);
+    }
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
@@ -142,9 +150,6 @@ void TamblorProcessor::setCurrentProgram (int) {}
 const juce::String TamblorProcessor::getProgramName (int) { return "Default"; }
 void TamblorProcessor::changeProgramName (int, const juce::String&) {}
 
-void TamblorProcessor::getStateInformation (juce::MemoryBlock&) {}
-void TamblorProcessor::setStateInformation (const void*, int) {}
-
 bool TamblorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();
@@ -153,9 +158,6 @@ bool TamblorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void TamblorProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) { applyStateSettings(); }
 void TamblorProcessor::valueTreeRedirected (juce::ValueTree&) { applyStateSettings(); }
-
-void TamblorProcessor::parameterChanged (const juce::String&, float) {}
-void TamblorProcessor::handleAsyncUpdate() {}
 
 //==============================================================================
 void TamblorProcessor::queueGuiMidi (const juce::MidiMessage& message)

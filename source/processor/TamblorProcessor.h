@@ -2,6 +2,8 @@
 
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterSnapshot.h"
+#include "processor/SnapshotSources.h"
+#include "processor/UndoSnapshot.h"
 #include "synth/ClickSample.h"
 #include "synth/EnvelopeSet.h"
 #include "synth/OscShape.h"
@@ -64,9 +66,43 @@ public:
     // State settings and parameter snapshot
     void applyStateSettings();
     void seedStateSettings();
-    ParameterSnapshot getParameterSnapshot() const noexcept;
+    ParameterSnapshot getParameterSnapshot() const noexcept; // any thread, lock-free; the audio thread takes one per block
     float getParameterValue (const juce::String& parameterID) const;
     void setParameterValue (const juce::String& parameterID, float plainValue);
+    int getKeyHome() const noexcept;
+    void setKeyHome (int note);
+    int getNaturalKey(); // message thread: the home key 55..66 that suits the pitch curve's end
+    bool hasSourceSample() const;
+    bool isSynthesisMode() const noexcept;
+
+    //==============================================================================
+    // State format (the host chunk, presets, full undo steps). Message thread.
+    // The live state tree as a TamblorState document, after writing the published curves and
+    // presetName into it; null only without a state tree.
+    std::unique_ptr<juce::XmlElement> createStateXml();
+    // Makes a TamblorState document (any letter case) the current sound; other roots are ignored.
+    void restoreState (const juce::XmlElement& xml);
+    // Rewrites the envelopes child of the live tree from the published curves.
+    void storeEnvelopesToState();
+    // Reads the envelopes child of the live tree and publishes it.
+    void loadEnvelopesFromState();
+
+    //==============================================================================
+    // Curve and parameter coupling. Message thread.
+    // Commits a new curve set: derives its flags and phase locks, publishes it and moves the
+    // knobs that mirror curves (oscHarm, distMix, the per-knob curves' first points) to it.
+    void setEnvelopeSet (EnvelopeSet set);
+
+    //==============================================================================
+    // Undo and redo. Message thread.
+    static constexpr size_t maxUndoSteps = 64; // undoStack holds at most this many after a push
+    // The present sound: curves and parameters, plus the click and/or the whole state document.
+    UndoSnapshot makeUndoSnapshot (bool withClick, bool fullState);
+    // Every edit calls this before it changes the sound; empties redoStack.
+    void pushUndo (bool withClick);
+    void undo();
+    void redo();
+    void applyUndoSnapshot (const UndoSnapshot& snap);
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -80,10 +116,13 @@ public:
     std::atomic<int> shapeTilt { 0 }, keyHome { 36 }, kickFilter { 0 }, driveSoft { 0 },
         softRetrigger { 1 }, fxSerial { 0 }, clickSoft { 0 }, importChoice { 0 };
 
-    bool restoring = false;
+    // Atomic: parameterChanged reads it on the audio thread during host automation.
+    std::atomic<bool> restoring { false };
     std::atomic<int> changeCounter { 0 };
     std::atomic<bool> resetRequest { false };
     std::atomic<juce::uint32> lastNoteOnTime { 0 };
+
+    std::vector<UndoSnapshot> undoStack, redoStack; // newest last
 
     float layoutLength = 600.0f;
 
@@ -113,8 +152,17 @@ public:
 private:
     void queueGuiMidi (const juce::MidiMessage& message);
 
+    // Declared after parameters, so built from them; read by getParameterSnapshot.
+    const SnapshotSources snapshotSources { parameters };
+
+    // Only tried, never waited on: one distType/fxType link runs at a time (see parameterChanged).
+    juce::SpinLock typeLinkLock;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamblorProcessor)
 };
 
 // A second, independent instance (the self-test uses it).
 std::unique_ptr<TamblorProcessor> makeProcessor();
+
+// The stage-gain parameter of stage 0..3 (attack, punch, body, tail); any other stage is the tail.
+juce::String stageGainParamId (int stage);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "synth/OscShape.h"
+
+#include <vector>
+
+// One oscillator cycle of the resynthesis: the samples between two wraps of its phase track.
+struct OscillatorRun
+{
+    int start = 0;      // first sample
+    int end = 0;        // one past the last sample
+    float peak = 0.0f;  // the cycle's table peak, or its largest |work| when it got no table, 0 when dropped
+};
+
+// Cuts work into the oscillator's cycles along its phase track (cycles, 0..1 per sample, first
+// cycleEnd samples), resamples every cycle into a table (period plus guard, normalised to a peak
+// of 1) and completes the last cycle up to phase 1. Fills shape (empty with fewer than two
+// tables) and builds its tail; returns every run with its recorded peak. maxWork = largest
+// |work|. Message thread.
+std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, const float* work, int cycleEnd,
+    float sampleRate, float maxWork, OscShape& shape);

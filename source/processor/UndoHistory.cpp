@@ -1,0 +1,87 @@
+#include "processor/TamblorProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+// Undo and redo are mirror images: the present goes onto one stack as a snapshot of the same
+// kind as the newest entry of the other, which then becomes the present.
+void exchangeWithHistory (TamblorProcessor& processor, std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to)
+{
+    if (from.empty())
+        return;
+
+    // Taken off first: applying it must not hold a reference into a stack that may change.
+    const UndoSnapshot top = std::move (from.back());
+    from.pop_back();
+
+    to.push_back (processor.makeUndoSnapshot (top.click != nullptr, top.fullState != nullptr));
+    processor.applyUndoSnapshot (top);
+}
+} // namespace
+
+UndoSnapshot TamblorProcessor::makeUndoSnapshot (bool withClick, bool fullState)
+{
+    const auto snapshot = getParameterSnapshot();
+
+    UndoSnapshot snap;
+    snap.envelopes = *getEnvelopeSet();
+    snap.length = snapshot.length;
+    snap.pitchOffset = snapshot.pitchOffset;
+
+    if (withClick)
+        snap.click = std::atomic_load (&clickSample);
+
+    if (fullState)
+        snap.fullState = std::shared_ptr<juce::XmlElement> (createStateXml());
+
+    const auto& all = getParameters();
+    snap.params.reserve ((size_t) all.size());
+    for (auto* p : all)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            snap.params.push_back ({ ranged->paramID, ranged->getValue() });
+
+    return snap;
+}
+
+void TamblorProcessor::pushUndo (bool withClick)
+{
+    undoStack.push_back (makeUndoSnapshot (withClick, false));
+    if (undoStack.size() > maxUndoSteps)
+        undoStack.erase (undoStack.begin());
+    redoStack.clear();
+}
+
+void TamblorProcessor::undo() { exchangeWithHistory (*this, undoStack, redoStack); }
+void TamblorProcessor::redo() { exchangeWithHistory (*this, redoStack, undoStack); }
+
+void TamblorProcessor::applyUndoSnapshot (const UndoSnapshot& snap)
+{
+    if (snap.fullState != nullptr)
+    {
+        // The live synthesiser starts afresh at its next block.
+        resetRequest = true;
+        restoreState (*snap.fullState);
+    }
+    else
+    {
+        // The coming length change must not re-time the snapshot's curves.
+        layoutLength = snap.length;
+
+        // Every parameter comes from the snapshot: the fxType link must not overwrite distType.
+        restoring = true;
+        for (const auto& stored : snap.params)
+            if (auto* p = parameters.getParameter (stored.paramID))
+                if (std::abs (p->getValue() - stored.value) > 1.0e-6f)
+                    p->setValueNotifyingHost (stored.value);
+        restoring = false;
+
+        setParameterValue ("length", snap.length);
+        setParameterValue ("pitchOffset", snap.pitchOffset);
+        setEnvelopeSet (snap.envelopes);
+
+        // The click library's setClickSample (snap.click, {}) installs a stored click here.
+    }
+
+    ++changeCounter;
+}

@@ -1,0 +1,180 @@
+#include "analysis/SampleAnalyser.h"
+
+#include "TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// The framework's FLAC reader left-shifts negative samples, which the sanitizer build stops at
+// (undefined in C++17, harmless in practice); that build leaves the one FLAC recording out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool skipFlac = true;
+#else
+constexpr bool skipFlac = false;
+#endif
+
+struct Recording
+{
+    juce::String name; // folder/file
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 0.0;
+};
+
+// Every recording of the test data, read as an import reads it.
+const std::vector<Recording>& recordings()
+{
+    static const std::vector<Recording> all = [] {
+        std::vector<Recording> list;
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        for (const char* folder : { "kicks", "formats" })
+        {
+            auto files = testing_helpers::testDataDir().getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*");
+            files.sort();
+            for (const auto& file : files)
+            {
+                if (skipFlac && file.hasFileExtension ("flac"))
+                    continue;
+                std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+                if (reader == nullptr)
+                    continue;
+                Recording r;
+                r.name = juce::String (folder) + "/" + file.getFileName();
+                r.sampleRate = reader->sampleRate;
+                r.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+                reader->read (&r.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+                list.push_back (std::move (r));
+            }
+        }
+        return list;
+    }();
+    return all;
+}
+
+AnalysisResult analyse (const Recording& r, bool precise)
+{
+    AnalyserSettings settings;
+    settings.precise = precise;
+    AnalysisResult result;
+    analyseSample (result, r.audio, r.sampleRate, settings);
+    return result;
+}
+
+// The Part's own rules refuse this one when not precise: at the 600 Hz split its first cycle
+// is a faint 780 Hz wiggle before the attack, and the next, at 10 % of the peak and 460 Hz, is
+// weak and jumps by more than 25 %, which ends the scan with a single cycle.
+bool refusedWhenNotPrecise (const juce::String& name)
+{
+    return name.contains ("kick_hard01");
+}
+} // namespace
+
+TEST (RealKicks, AllRecordingsAreRead)
+{
+    // 13 kicks (kick04.ogg is Vorbis inside a WAV file, which the framework's WAV reader decodes)
+    // and the same material in five other formats.
+    ASSERT_EQ (recordings().size(), skipFlac ? 17u : 18u);
+    for (const auto& r : recordings())
+    {
+        EXPECT_GT (r.audio.getNumSamples(), 4000) << r.name;
+        EXPECT_TRUE (r.sampleRate == 22050.0 || r.sampleRate == 44100.0 || r.sampleRate == 48000.0) << r.name;
+    }
+}
+
+TEST (RealKicks, AnalyseInBothModes)
+{
+    for (const auto& rec : recordings())
+        for (bool precise : { false, true })
+        {
+            SCOPED_TRACE ((rec.name + (precise ? " precise" : " plain")).toStdString());
+            const auto r = analyse (rec, precise);
+
+            if (! precise && refusedWhenNotPrecise (rec.name))
+            {
+                EXPECT_FALSE (r.ok);
+                EXPECT_EQ (r.error, juce::String ("Too few cycles found"));
+                continue;
+            }
+            ASSERT_TRUE (r.ok) << r.error;
+
+            EXPECT_GT (r.lengthMs, 20.0f);
+            EXPECT_LE (r.lengthMs, 3000.0f);
+            ASSERT_EQ (r.residual.getNumChannels(), 1);
+            EXPECT_GE (r.residual.getNumSamples(), (int) (r.lengthMs * 0.001f * (float) rec.sampleRate));
+            EXPECT_TRUE (testing_helpers::allFinite (r.residual));
+
+            const auto& pitch = r.pitch.points;
+            ASSERT_GE (pitch.size(), 3u);
+            for (const auto& p : pitch)
+            {
+                EXPECT_TRUE (p.v >= 20.0f && p.v <= 4000.0f) << p.v;
+                EXPECT_TRUE (p.t >= 0.0f && p.t <= 1.0f) << p.t;
+            }
+
+            const auto& amp = r.amp.points;
+            ASSERT_GE (amp.size(), 2u);
+            EXPECT_EQ (amp.back().t, 1.0f);
+            EXPECT_EQ (amp.back().v, 0.0f);
+            for (const auto& p : amp)
+                EXPECT_TRUE (p.v >= 0.0f && p.v <= 1.0f) << p.v;
+
+            if (! precise)
+            {
+                EXPECT_TRUE (r.shape.isEmpty());
+                EXPECT_LE (amp.size(), 96u);
+                continue;
+            }
+
+            // One locked point per cycle, and the oscillator makes one cycle, within the
+            // refinement's 0.03, from each cycle middle to the next.
+            const float length = r.lengthMs * 0.001f;
+            for (size_t i = 1; i < pitch.size(); ++i)
+            {
+                EXPECT_TRUE (pitch[i].lock) << i;
+                if (i >= 2)
+                {
+                    EXPECT_NEAR (r.pitch.countCycles (pitch[i - 1].t, pitch[i].t, length, 0.0f, rec.sampleRate), 1.0, 0.03) << i;
+                }
+            }
+
+            ASSERT_FALSE (r.shape.isEmpty());
+            const size_t cycles = r.shape.cycleStarts.size();
+            for (size_t c = 0; c < cycles; ++c)
+            {
+                const float* t = r.shape.tables.data() + c * OscShape::tableLength;
+                float peak = 0.0f;
+                for (int i = 0; i < OscShape::tableLength; ++i)
+                    peak = std::max (peak, std::abs (t[i]));
+                // Normalised to a peak of 1; the final cycle's guard is replaced by its start
+                // afterwards, which can take the peak with it.
+                if (c + 1 < cycles)
+                {
+                    EXPECT_EQ (peak, 1.0f) << "table " << c;
+                }
+                else
+                {
+                    EXPECT_LE (peak, 1.0f);
+                    EXPECT_GT (peak, 0.5f);
+                }
+                if (c > 0)
+                {
+                    EXPECT_LT (r.shape.cycleStarts[c - 1], r.shape.cycleStarts[c]);
+                }
+            }
+            // The amplitude curve has a point per oscillator cycle, tables or not, and (1, 0). When
+            // the final cycle has a table, its guard wraps onto its own start; a quiet open final
+            // cycle gets none, and the last table then continues into it like any other.
+            EXPECT_GE (amp.size(), cycles + 1);
+            const float finalCycleStart = amp[amp.size() - 2].t * length;
+            const float* last = r.shape.tables.data() + (cycles - 1) * OscShape::tableLength;
+            if (std::abs (r.shape.cycleStarts.back() - finalCycleStart) < 0.5f / (float) rec.sampleRate)
+            {
+                for (int i = 0; i < OscShape::guardLength; ++i)
+                    ASSERT_EQ (last[OscShape::periodLength + i], last[i]) << i;
+            }
+        }
+}

@@ -1,0 +1,186 @@
+#include "ChainTestHelpers.h"
+
+#include "synth/Shapers.h"
+
+#include <gtest/gtest.h>
+
+using namespace chain_testing;
+
+namespace
+{
+// A constant input: the oversampler passes it unchanged once settled, so the stage's output
+// settles at the shaped value and every step shows how the shaping changes.
+std::vector<float> constant (double rate, double seconds, float value = 0.5f)
+{
+    return std::vector<float> ((size_t) (seconds * rate), value);
+}
+
+float shaped (int type, float x, float amount)
+{
+    VoiceChain scratch;
+    return applyShaper (type, x, amount, scratch, false);
+}
+
+ChainRig& serialRig (ChainRig& rig, int type)
+{
+    rig.p.fxSerial = true;
+    rig.p.fxType = type;
+    rig.p.fxNoise = false;
+    return rig;
+}
+} // namespace
+
+// Serial routing: a change of type blends the two shapers over 10 ms of note time.
+TEST (DistortionStage, SerialTypeChangeMorphsOver10Ms)
+{
+    ChainRig rig (48000.0, 48); // 1 ms blocks
+    serialRig (rig, fxSoft);
+    const int switchBlock = 100;
+    const auto out = rig.process (Stage::distortion, constant (rig.rate, 0.2), [&] (int block) {
+        if (block == switchBlock)
+            rig.p.fxType = fxTube;
+    });
+
+    const float soft = shaped (fxSoft, 0.5f, 0.3f), tube = shaped (fxTube, 0.5f, 0.3f);
+    ASSERT_GT (std::abs (soft - tube), 0.02f);
+    const auto at = [&] (double ms) { return out[(size_t) (switchBlock * 48 + ms * 48.0)]; };
+    EXPECT_NEAR (at (-1.0), soft, 1.0e-4f);
+    EXPECT_NEAR (at (5.0), 0.5f * (soft + tube), 2.0e-3f);    // half way
+    EXPECT_GT (std::abs (at (9.0) - tube), 0.05f * std::abs (soft - tube)); // not yet there
+    EXPECT_NEAR (at (10.5), tube, 1.0e-4f);
+    EXPECT_EQ (rig.chain.fxMorph, 1.0f);
+}
+
+// Switching to Off in serial routing fades the wet part out over 10 ms; in parallel routing a
+// type change takes effect at once.
+TEST (DistortionStage, SwitchToOffFadesInSerialAndIsImmediateInParallel)
+{
+    for (bool serial : { true, false })
+    {
+        ChainRig rig (48000.0, 48);
+        serialRig (rig, fxHard).p.fxSerial = serial;
+        rig.p.distAmt = 0.6f;
+        const auto out = rig.process (Stage::distortion, constant (rig.rate, 0.2), [&] (int block) {
+            if (block == 100)
+                rig.p.fxType = fxOff;
+        });
+        const float wet = shaped (fxHard, 0.5f, 0.6f);
+        // Parallel routing adds the shaper's own contribution, shape(s) - s, on top of the dry signal.
+        const float before = serial ? wet : 0.5f + (wet - 0.5f);
+        const auto at = [&] (double ms) { return out[(size_t) (100 * 48 + ms * 48.0)]; };
+        EXPECT_NEAR (at (-1.0), before, 1.0e-4f) << serial;
+        if (serial)
+        {
+            EXPECT_NEAR (at (5.0), 0.5f * (wet + 0.5f), 2.0e-3f);
+            EXPECT_NEAR (at (10.5), 0.5f, 1.0e-4f);
+        }
+        else
+        {
+            EXPECT_NEAR (at (2.0), 0.5f, 1.0e-4f); // only the oversampler's own settling
+        }
+    }
+}
+
+// The first type after a reset starts without a morph.
+TEST (DistortionStage, NoMorphOnFirstUse)
+{
+    ChainRig rig (48000.0, 48);
+    serialRig (rig, fxSoft);
+    const auto out = rig.process (Stage::distortion, constant (rig.rate, 0.05));
+    EXPECT_NEAR (out[240], shaped (fxSoft, 0.5f, 0.3f), 1.0e-4f);
+}
+
+// With the dist curve at 0 both routings pass the dry signal (apart from the oversampler).
+TEST (DistortionStage, DistCurveAtZeroPassesDry)
+{
+    for (bool serial : { true, false })
+    {
+        ChainRig rig, reference;
+        serialRig (rig, fxFold).p.fxSerial = serial;
+        rig.p.distAmt = 1.0f;
+        rig.env.dist = makeFlatEnvelope (0.0f);
+        const auto in = sine (440.0, rig.rate, 0.1, 0.9);
+        const auto out = rig.process (Stage::distortion, in);
+        const auto dry = reference.process (Stage::distortion, in); // type Off: oversampler only
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_NEAR (out[i], dry[i], 1.0e-6f) << serial << " " << i;
+    }
+}
+
+// Serial distHP: 20 Hz leaves the high-pass out, 22 Hz blends it in by S(ln 1.1 / ln 1.2),
+// 24 Hz and above filters fully. Constant input: the high-pass removes it completely.
+TEST (DistortionStage, SerialHighPassBlendNearItsOpenEnd)
+{
+    const float wet = shaped (fxSoft, 0.5f, 0.3f);
+    const struct
+    {
+        float hz;
+        float expected;
+    } cases[] = {
+        { 20.0f, wet },
+        { 22.0f, wet * (1.0f - smoothstep (std::log (1.1) / std::log (1.2))) },
+        { 24.0f, 0.0f },
+        { 100.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        ChainRig rig (44100.0, 512);
+        serialRig (rig, fxSoft).p.distHP = c.hz;
+        const auto out = rig.process (Stage::distortion, constant (rig.rate, 2.0));
+        EXPECT_NEAR (out.back(), c.expected, 2.0e-3f) << c.hz;
+        EXPECT_EQ (rig.chain.distHighPassOn, c.hz > 20.02f) << c.hz;
+    }
+}
+
+// Serial distLP below 17 kHz filters the shaped signal; parallel routing band-limits what
+// the shaper sees instead.
+TEST (DistortionStage, LowPassAfterTheShaperInSerial)
+{
+    ChainRig rig (44100.0, 512);
+    serialRig (rig, fxHard).p.distLP = 1000.0f;
+    rig.p.distAmt = 0.0f;
+    const double gain = toneGainDb (rig, Stage::distortion, 4000.0, 0.5);
+    EXPECT_NEAR (gain, butterworthDb (4000.0, 1000.0, 2, false, 2.0 * rig.rate), 0.2);
+}
+
+// Analog in serial routing at amount 0 with a constant input is the curve's value.
+TEST (DistortionStage, AnalogSerialConstant)
+{
+    ChainRig rig;
+    serialRig (rig, fxAnalog).p.distAmt = 0.0f;
+    const auto out = rig.process (Stage::distortion, constant (rig.rate, 0.1, 0.25f));
+    const double expected = (std::tanh (0.25 + 0.3) - std::tanh (0.3)) / (1.0 - std::tanh (0.3));
+    EXPECT_NEAR (out.back(), expected, 1.0e-5);
+}
+
+// The distGain knob scales the shaped signal; -100 dB and below mutes it.
+TEST (DistortionStage, GainScalesTheWetSignal)
+{
+    for (float db : { -6.0f, 6.0f, -100.0f })
+    {
+        ChainRig rig;
+        serialRig (rig, fxSoft).p.distGain = db;
+        const auto out = rig.process (Stage::distortion, constant (rig.rate, 0.1));
+        const float g = db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+        EXPECT_NEAR (out.back(), g * shaped (fxSoft, 0.5f, 0.3f), 1.0e-4f) << db;
+    }
+}
+
+// A span longer than the prepared block is taken in pieces the oversampler can hold.
+TEST (DistortionStage, SpanLongerThanThePreparedBlock)
+{
+    ChainRig whole (44100.0, 256), pieces (44100.0, 256);
+    for (auto* rig : { &whole, &pieces })
+        serialRig (*rig, fxTube).p.eqShape = 0.5f;
+    const auto in = sine (300.0, 44100.0, 1024.0 / 44100.0, 0.8);
+
+    juce::AudioBuffer<float> big (1, 1024);
+    std::copy (in.begin(), in.end(), big.getWritePointer (0));
+    SynthCore::updateShapeEq (whole.chain, 0.5f, false);
+    SynthCore::distortionStage (whole.chain, big, 0, 1024, whole.p, whole.env);
+
+    SynthCore::updateShapeEq (pieces.chain, 0.5f, false);
+    const auto out = pieces.process (Stage::distortion, in);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_FLOAT_EQ (big.getSample (0, i), out[(size_t) i]) << i;
+}

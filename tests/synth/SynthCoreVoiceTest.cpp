@@ -1,0 +1,423 @@
+#include "SynthCoreTestHelpers.h"
+
+#include "processor/ParameterLayout.h"
+#include "synth/Lcg48.h"
+#include "synth/StageGainReader.h"
+
+#include <gtest/gtest.h>
+
+using namespace core_testing;
+
+namespace
+{
+// The default note worked out sample by sample the plain way: the sine oscillator under its
+// amp and pitch curves plus the built-in click under its clickAmp curve, then the output gain.
+std::vector<float> defaultNoteByHand (const ClickSample& clickSample, const EnvelopeSet& env, float outGainDb,
+                                      int samples, double rate = 44100.0)
+{
+    std::vector<float> out ((size_t) samples);
+    const double length = 0.6;
+    const float gain = std::pow (10.0f, outGainDb / 20.0f);
+    const auto& click = clickSample.audio;
+    double time = 0.0, phase = 0.0, clickPos = 0.0;
+    for (int i = 0; i < samples; ++i)
+    {
+        const double u = time / length;
+        const float z = (float) std::min (u, 1.0);
+        float o = 0.0f;
+        if (u < 1.0)
+        {
+            const float hz = env.pitch.valueAt ((float) u);
+            o = std::sin ((float) (2.0 * pi * phase)) * env.amp.valueAt ((float) u);
+            phase += hz / rate;
+            phase -= std::floor (phase);
+        }
+        float x = 0.0f;
+        if (clickPos < click.getNumSamples())
+        {
+            const int k = (int) clickPos;
+            const float x0 = click.getSample (0, k);
+            const float x1 = click.getSample (0, std::min (k + 1, click.getNumSamples() - 1));
+            x = x0 + (x1 - x0) * (float) (clickPos - k);
+            clickPos += 44100.0 / rate;
+        }
+        out[(size_t) i] = (o + env.clickAmp.valueAt (z) * x) * gain;
+        time += 1.0 / rate;
+    }
+    return out;
+}
+
+struct OfflineRig
+{
+    SynthCore core;
+    ParameterSnapshot p;
+    EnvelopeSet env;
+    std::shared_ptr<ClickSample> click = makeBuiltInClick();
+
+    explicit OfflineRig (double rate = 44100.0)
+    {
+        core.prepare (rate, 512);
+        core.setClickSample (click);
+    }
+
+    juce::AudioBuffer<float> note (int key = 36, float velocity = 1.0f)
+    {
+        juce::AudioBuffer<float> out;
+        core.renderNote (out, key, velocity, p, env);
+        return out;
+    }
+};
+
+// A shape of `count` cycles each 1/100 s long whose tables hold one constant value per cycle,
+// so the output shows which cycle plays and where two are blended.
+std::shared_ptr<OscShape> constantCycles (const std::vector<float>& values, bool legacy)
+{
+    auto shape = std::make_shared<OscShape>();
+    for (size_t c = 0; c < values.size(); ++c)
+    {
+        shape->cycleStarts.push_back (0.01f * (float) c);
+        shape->tables.insert (shape->tables.end(), (size_t) OscShape::tableLength, values[c]);
+    }
+    shape->legacy = legacy;
+    return shape;
+}
+} // namespace
+
+TEST (SynthCoreVoice, DefaultNoteIsTheSineOscillatorPlusTheBuiltInClick)
+{
+    OfflineRig rig;
+    rig.p.velocity = 0.0f;
+    const auto out = rig.note();
+
+    ASSERT_EQ (out.getNumChannels(), 1);
+    ASSERT_EQ (out.getNumSamples(), 28665); // (int) (0.65 * 44100)
+
+    const auto expected = defaultNoteByHand (*rig.click, rig.env, rig.p.outGain, out.getNumSamples());
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        ASSERT_NEAR (out.getSample (0, i), expected[(size_t) i], 1.0e-6f) << "sample " << i;
+
+    // The oscillator has ended by 600 ms and the 40 ms click long before: the last 50 ms are silent.
+    EXPECT_EQ (peakOf (out, 26460), 0.0f);
+    EXPECT_GT (peakOf (out), 0.5f);
+}
+
+TEST (SynthCoreVoice, VelocityScalesTheWholeVoice)
+{
+    const struct
+    {
+        int velocity;
+        float amount, factor;
+    } cases[] {
+        { 64, 1.0f, 64.0f / 127.0f },
+        { 64, 0.5f, 1.0f - 0.5f * 63.0f / 127.0f },
+        { 64, 0.0f, 1.0f },
+        { 127, 1.0f, 1.0f },
+    };
+
+    OfflineRig rig;
+    rig.p.velocity = 0.0f;
+    const auto full = rig.note();
+    for (const auto& c : cases)
+    {
+        rig.p.velocity = c.amount;
+        const auto out = rig.note (36, (float) c.velocity / 127.0f);
+        for (int i = 0; i < out.getNumSamples(); i += 7)
+            ASSERT_NEAR (out.getSample (0, i), full.getSample (0, i) * c.factor, 1.0e-6f) << c.velocity << " " << c.amount;
+    }
+}
+
+TEST (SynthCoreVoice, FrequencyIsHeldBetween1HzAnd045OfTheRate)
+{
+    const struct
+    {
+        float curveHz, expectedHz;
+    } cases[] { { 30000.0f, 0.45f * 44100.0f }, { 0.2f, 1.0f }, { 440.0f, 440.0f } };
+
+    for (const auto& c : cases)
+    {
+        SynthCore core;
+        core.prepare (44100.0, 1);
+        ParameterSnapshot p;
+        EnvelopeSet env;
+        plainSine (p, env, c.curveHz);
+        env.pitch.points[0].v = env.pitch.points[1].v = c.curveHz; // below 1 Hz too
+        play (core, p, env, 1, 1, { { 0, on (36) } });
+        EXPECT_NEAR (core.getCurrentVoice().phase * 44100.0, c.expectedHz, 1.0e-3 * c.expectedHz) << c.curveHz;
+    }
+}
+
+TEST (SynthCoreVoice, FourthHarmonicIsLeftOutFromHalfTheRate)
+{
+    // Harmonic 4 alone at full level: a sine of peak 1 gains up to 0.6 while 4 F stays below
+    // the Nyquist frequency, nothing once it reaches it.
+    const struct
+    {
+        float hz;
+        bool included;
+    } cases[] { { 5000.0f, true }, { 5512.0f, true }, { 5513.0f, false }, { 6000.0f, false } };
+
+    for (const auto& c : cases)
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, c.hz, 100.0f);
+        rig.env.harm = makeFlatEnvelope (1.0f);
+        rig.p.oscH2 = rig.p.oscH3 = 0.0f;
+        rig.p.oscH4 = 1.0f;
+        const auto out = rig.note();
+        EXPECT_EQ (peakOf (out) > 1.05f, c.included) << c.hz << " Hz, peak " << peakOf (out);
+        EXPECT_LE (peakOf (out), 1.6f);
+    }
+}
+
+TEST (SynthCoreVoice, WithoutAClickSampleTheClickIsA30msNoiseBurst)
+{
+    OfflineRig rig;
+    rig.core.setClickSample (nullptr);
+    rig.p.oscOn = false;
+    rig.p.outGain = 0.0f;
+    rig.p.velocity = 0.0f;
+    rig.env.clickAmp = makeFlatEnvelope (1.0f);
+    const auto out = rig.note();
+
+    const int burst = (int) (0.03 * 44100.0); // 1323 samples
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < burst; ++i)
+    {
+        const float q = (float) i / (float) burst;
+        const float expected = (2.0f * nextLcg48Uniform (seed) - 1.0f) * (1.0f - q) * (1.0f - q);
+        ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-6f) << i;
+    }
+    EXPECT_EQ (peakOf (out, burst), 0.0f);
+    EXPECT_GT (peakOf (out, 0, 100), 0.5f);
+
+    // The click layer switched off leaves the oscillator alone.
+    rig.p.clickOn = false;
+    EXPECT_EQ (peakOf (rig.note()), 0.0f);
+}
+
+TEST (SynthCoreVoice, AVoicePastItsLengthRunsOnWhileItsClickLasts)
+{
+    // A 50 ms note with a 200 ms click: the click plays to its end with the oscillator silent.
+    OfflineRig rig;
+    auto longClick = makeClickSample();
+    longClick->audio.setSize (1, 8820);
+    for (int i = 0; i < 8820; ++i)
+        longClick->audio.setSample (0, i, 0.25f);
+    rig.core.setClickSample (longClick);
+    rig.p.length = 50.0f;
+    rig.p.outGain = 0.0f;
+    rig.p.velocity = 0.0f;
+    rig.env.clickAmp = makeFlatEnvelope (1.0f);
+    rig.env.amp = makeFlatEnvelope (1.0f);
+
+    juce::AudioBuffer<float> out (1, 12000);
+    out.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (on (36), 0);
+    rig.core.renderBlock (out, midi, rig.p, rig.env);
+    const int d = rig.core.getDelayLength();
+
+    EXPECT_GT (peakOf (out, d, d + 2205), 0.5f); // oscillator and click
+    for (int i = d + 2300; i < d + 8820; ++i)
+        ASSERT_FLOAT_EQ (out.getSample (0, i), 0.25f) << i; // the click alone
+    EXPECT_EQ (peakOf (out, d + 8821), 0.0f);
+    EXPECT_FALSE (rig.core.getCurrentVoice().active);
+}
+
+TEST (SynthCoreVoice, KeyFromFadesTheKeyOffsetInOver10ms)
+{
+    SynthCore core;
+    const double rate = 44100.0;
+    core.prepare (rate, 16);
+    ParameterSnapshot p;
+    EnvelopeSet env;
+    plainSine (p, env, 100.0f, 1000.0f);
+    p.keytrack = true;
+    p.keyHome = 36;
+    env.keyFromTime = 0.2f;
+
+    std::vector<std::pair<double, double>> rates; // (note time, Hz)
+    double before = 0.0;
+    play (core, p, env, 20000, 16, { { 0, on (48) } }, 1,
+          [&] (int start)
+          {
+              const auto& v = core.getCurrentVoice();
+              if (start > 0)
+                  rates.emplace_back ((start + 16) / rate, phaseRate (before, v.phase, 16, rate));
+              before = v.phase;
+          });
+
+    for (const auto& [t, hz] : rates)
+    {
+        if (t < 0.2)
+        {
+            ASSERT_NEAR (hz, 100.0, 1.0e-3) << t; // the curve alone before the flagged point
+        }
+        else if (t > 0.2 + 0.01 + 16 / rate)
+        {
+            ASSERT_NEAR (hz, 200.0, 1.0e-3) << t; // the full octave 10 ms later
+        }
+    }
+    // Half way through the fade, half of the octave in semitones.
+    const auto mid = std::find_if (rates.begin(), rates.end(), [] (auto& r) { return r.first >= 0.205; });
+    ASSERT_NE (mid, rates.end());
+    EXPECT_NEAR (mid->second, 100.0 * std::sqrt (2.0), 3.0);
+}
+
+TEST (SynthCoreVoice, ClickMaskMutesTheOscillatorWhileTheClickPlays)
+{
+    OfflineRig rig;
+    auto masked = copyClickSample (*rig.click);
+    masked->mask.setSize (1, masked->audio.getNumSamples());
+    for (int i = 0; i < masked->mask.getNumSamples(); ++i)
+        masked->mask.setSample (0, i, 1.0f);
+    rig.core.setClickSample (masked);
+    const auto withMask = rig.note();
+
+    rig.p.oscOn = false;
+    rig.core.setClickSample (rig.click);
+    const auto clickAlone = rig.note();
+
+    for (int i = 0; i < 1764; ++i)
+        ASSERT_FLOAT_EQ (withMask.getSample (0, i), clickAlone.getSample (0, i)) << i;
+    EXPECT_GT (peakOf (withMask, 1800, 10000), 0.3f); // the oscillator is back after the click
+}
+
+TEST (SynthCoreVoice, SoftEdgesFadeAClickCutFromTheMiddleOfItsSample)
+{
+    OfflineRig rig;
+    auto steady = makeClickSample();
+    steady->audio.setSize (1, 4410);
+    for (int i = 0; i < 4410; ++i)
+        steady->audio.setSample (0, i, 1.0f);
+    rig.core.setClickSample (steady);
+    rig.p.oscOn = false;
+    rig.p.outGain = 0.0f;
+    rig.p.velocity = 0.0f;
+    rig.p.clickSoft = true;
+    rig.p.clickStart = std::sqrt (0.5f); // squared with soft edges: starts half way
+    rig.p.clickLength = 0.5f;
+    rig.env.clickAmp = makeFlatEnvelope (1.0f);
+    const auto out = rig.note();
+
+    // Starts at 0, 3 ms fade-in (132 samples), a plateau, then a fade-out of 10 % of its length.
+    const double from = 4410.0 * 0.5f, end = (4410.0 - from) * 0.5 + from;
+    const double fadeOut = std::max ((end - from) * 0.1, 0.005 * 44100.0);
+    EXPECT_NEAR (out.getSample (0, 0), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (out.getSample (0, 66), 0.5f, 0.02f);
+    EXPECT_FLOAT_EQ (out.getSample (0, 500), 1.0f);
+    EXPECT_NEAR (out.getSample (0, (int) (end - from - fadeOut / 2)), 0.5f, 0.02f);
+    EXPECT_EQ (peakOf (out, (int) (end - from) + 1), 0.0f);
+
+    // Without soft edges the same range starts and ends at full level.
+    rig.p.clickSoft = false;
+    rig.p.clickStart = 0.5f;
+    const auto hard = rig.note();
+    EXPECT_FLOAT_EQ (hard.getSample (0, 0), 1.0f);
+    EXPECT_FLOAT_EQ (hard.getSample (0, (int) (end - from) - 1), 1.0f);
+}
+
+TEST (SynthCoreVoice, LegacyShapesPlayCyclesBackToBackOthersCrossfade)
+{
+    const std::vector<float> levels { 0.2f, 0.4f, 0.6f, 0.8f };
+    for (const bool legacy : { true, false })
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 100.0f); // one cycle per table
+        rig.core.setOscShape (constantCycles (levels, legacy));
+        const auto out = rig.note();
+        ASSERT_TRUE (allFinite (out));
+
+        int blended = 0;
+        for (int i = 0; i < 4 * 441; ++i)
+        {
+            const float x = out.getSample (0, i);
+            const bool onLevel = std::any_of (levels.begin(), levels.end(), [x] (float l) { return std::abs (x - l) < 1.0e-6f; });
+            blended += onLevel ? 0 : 1;
+        }
+        if (legacy)
+            EXPECT_EQ (blended, 0);
+        else
+            EXPECT_GT (blended, 3 * 80); // the first 0.225 of each later cycle (about 99 samples)
+    }
+}
+
+TEST (SynthCoreVoice, WaveTablesFadeOutOverTheLast5ms)
+{
+    OfflineRig rig;
+    plainSine (rig.p, rig.env, 100.0f, 100.0f);
+    rig.core.setOscShape (constantCycles ({ 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, false));
+    const auto out = rig.note();
+    const int end = 4410, fade = 220; // 5 ms
+    EXPECT_NEAR (out.getSample (0, end - fade - 5), 0.5f, 1.0e-5f);
+    EXPECT_NEAR (out.getSample (0, end - fade / 2), 0.25f, 0.01f);
+    EXPECT_LT (std::abs (out.getSample (0, end - 1)), 1.0e-3f);
+}
+
+TEST (SynthCoreVoice, DriveShape)
+{
+    EXPECT_EQ (driveShape (0.7f, 0.0f, false, false), 0.7f);
+    EXPECT_EQ (driveShape (0.7f, -1.0f, true, false), 0.7f);
+    EXPECT_FLOAT_EQ (driveShape (0.5f, 0.5f, true, false), std::tanh (3.0f) / std::tanh (6.0f));
+    EXPECT_FLOAT_EQ (driveShape (0.5f, 0.5f, false, false), std::tanh (3.5f) / std::tanh (7.0f));
+    EXPECT_EQ (driveShape (0.5f, 0.00005f, true, false), 0.5f); // b = 0.0006: passes
+
+    // With its curve active the hard drive eases in up to d = 0.02.
+    const float full = std::tanh (1.12f * 0.5f) / std::tanh (1.12f);
+    EXPECT_FLOAT_EQ (driveShape (0.5f, 0.01f, false, true), 0.5f + (full - 0.5f) * 0.5f);
+    EXPECT_FLOAT_EQ (driveShape (0.5f, 0.01f, false, false), full);
+}
+
+TEST (SynthCoreVoice, CurveKnobRangesAreTheParameterRanges)
+{
+    for (int kind = -1; kind <= 16; ++kind)
+    {
+        const auto expected = makeRangeForKind (kind);
+        const auto& actual = curveKnobRange (kind);
+        for (int i = 0; i <= 100; ++i)
+        {
+            const float v = (float) i / 100.0f;
+            ASSERT_EQ (actual.convertFrom0to1 (v), expected.convertFrom0to1 (v)) << kind << " " << v;
+        }
+    }
+
+    EnvelopeSet env;
+    env.curves[4] = makeFlatEnvelope (0.75f);
+    EXPECT_EQ (curveKnobValue (env, 4, 0.5f, 3.0f), 3.0f); // inactive: the knob
+    env.curveActive[4] = true;
+    EXPECT_FLOAT_EQ (curveKnobValue (env, 4, 0.5f, 3.0f), 12.0f);
+    env.curves[4] = makeFlatEnvelope (1.5f);
+    EXPECT_FLOAT_EQ (curveKnobValue (env, 4, 0.5f, 3.0f), 24.0f); // clamped to the range
+}
+
+TEST (SynthCoreVoice, StageGainReaderMatchesStageGainAt)
+{
+    const StageBoundaries boundaries[] { { 0.0f, 0.0225f, 0.1422f }, { 0.1f, 0.3f, 0.9f }, { 0.0f, 0.0f, 1.0f } };
+    const StageGains gains[] { { 6.0f, -3.0f, 2.5f, -24.0f }, { 0.0f, 0.0f, 0.0f, 0.0f }, { -24.0f, 8.0f, 8.0f, -1.0f } };
+    for (const auto& b : boundaries)
+        for (const auto& g : gains)
+        {
+            const StageGainReader reader (b, g);
+            for (int i = -10; i <= 4010; ++i)
+            {
+                const float t = (float) i / 4000.0f;
+                ASSERT_EQ (reader.at (t), stageGainAt (t, b, g)) << t;
+            }
+        }
+}
+
+TEST (SynthCoreVoice, StageGainsShapeTheVoice)
+{
+    OfflineRig rig;
+    rig.p.velocity = 0.0f;
+    const auto plain = rig.note();
+    rig.p.stageGains.tail = -24.0f;
+    const auto quietTail = rig.note();
+
+    const auto bounds = rig.env.getStageBoundaries();
+    const int tailStart = (int) ((bounds.bodyEnd + 0.15f) * 0.6f * 44100.0f);
+    const float g = std::pow (10.0f, -24.0f / 20.0f);
+    for (int i = tailStart; i < tailStart + 2000; ++i)
+        ASSERT_NEAR (quietTail.getSample (0, i), plain.getSample (0, i) * g, 1.0e-6f) << i;
+    EXPECT_EQ (quietTail.getSample (0, 0), plain.getSample (0, 0)); // the attack stage is untouched
+}
