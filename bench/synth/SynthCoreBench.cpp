@@ -11,7 +11,7 @@ namespace
 {
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
-constexpr int noteEvery = 26460; // 600 ms
+constexpr int noteEvery = 26460;  // 600 ms
 constexpr int blocksPerRun = 259; // about three seconds, five notes
 
 enum class Sound
@@ -56,7 +56,7 @@ void renderCore (benchmark::State& state, Sound sound)
 
     juce::AudioBuffer<float> out (2, blockSize);
     juce::MidiBuffer midi;
-    const int keys[] { 36, 43, 31, 48, 38 };
+    const int keys[] {36, 43, 31, 48, 38};
     long long sample = 0;
     int noteIndex = 0;
 
@@ -84,9 +84,18 @@ void renderCore (benchmark::State& state, Sound sound)
     state.counters["x_realtime"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
 }
 
-void BM_SynthCoreIdle (benchmark::State& state) { renderCore (state, Sound::idle); }
-void BM_SynthCoreDefaultSound (benchmark::State& state) { renderCore (state, Sound::defaultSound); }
-void BM_SynthCoreWorstCase (benchmark::State& state) { renderCore (state, Sound::worstCase); }
+void BM_SynthCoreIdle (benchmark::State& state)
+{
+    renderCore (state, Sound::idle);
+}
+void BM_SynthCoreDefaultSound (benchmark::State& state)
+{
+    renderCore (state, Sound::defaultSound);
+}
+void BM_SynthCoreWorstCase (benchmark::State& state)
+{
+    renderCore (state, Sound::worstCase);
+}
 } // namespace
 
 BENCHMARK (BM_SynthCoreIdle)->Unit (benchmark::kMillisecond);

@@ -8,8 +8,10 @@
 #include "analysis/WaveTableBuilder.h"
 #include "synth/EnvelopeCursor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {

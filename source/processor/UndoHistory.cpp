@@ -52,8 +52,15 @@ void TamblorProcessor::pushUndo (bool withClick)
     redoStack.clear();
 }
 
-void TamblorProcessor::undo() { exchangeWithHistory (*this, undoStack, redoStack); }
-void TamblorProcessor::redo() { exchangeWithHistory (*this, redoStack, undoStack); }
+void TamblorProcessor::undo()
+{
+    exchangeWithHistory (*this, undoStack, redoStack);
+}
+
+void TamblorProcessor::redo()
+{
+    exchangeWithHistory (*this, redoStack, undoStack);
+}
 
 void TamblorProcessor::applyUndoSnapshot (const UndoSnapshot& snap)
 {

@@ -20,9 +20,9 @@ struct ParamValue
 struct UndoSnapshot
 {
     EnvelopeSet envelopes;
-    float length = 600.0f;    // ms
-    float pitchOffset = 0.0f; // semitones
-    std::shared_ptr<ClickSample> click;        // empty unless taken with the click
-    std::vector<ParamValue> params;            // every ranged parameter, in the processor's order
+    float length = 600.0f;                       // ms
+    float pitchOffset = 0.0f;                    // semitones
+    std::shared_ptr<ClickSample> click;          // empty unless taken with the click
+    std::vector<ParamValue> params;              // every ranged parameter, in the processor's order
     std::shared_ptr<juce::XmlElement> fullState; // empty unless taken as a full snapshot
 };

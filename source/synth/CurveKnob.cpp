@@ -10,24 +10,23 @@ juce::NormalisableRange<float> geometric (float start, float end)
 {
     const double a = start, b = end;
     const double mid = std::sqrt (a * b);
-    return { start, end, 0.0f, (float) (std::log (0.5) / std::log ((mid - a) / (b - a))), false };
+    return {start, end, 0.0f, (float) (std::log (0.5) / std::log ((mid - a) / (b - a))), false};
 }
 
 juce::NormalisableRange<float> linear (float start, float end, float step)
 {
-    return { start, end, step, 1.0f, false };
+    return {start, end, step, 1.0f, false};
 }
 
 // Index order of paramCurveIds: oscDrive, oscH2, oscH3, oscH4, clickPitch, clickHP, clickLP,
 // distAmt, distGain, distHP, distLP, eqShape, outGain, masterHP, masterLP; then the 0..1 fallback.
 const std::array<juce::NormalisableRange<float>, EnvelopeSet::numCurves + 1> ranges {
-    linear (0.0f, 1.0f, 0.0f),      linear (0.0f, 1.0f, 0.0f),     linear (0.0f, 1.0f, 0.0f),
-    linear (0.0f, 1.0f, 0.0f),      linear (-24.0f, 24.0f, 0.01f), geometric (20.0f, 20000.0f),
-    geometric (20.0f, 20000.0f),    linear (0.0f, 1.0f, 0.0f),     linear (-24.0f, 12.0f, 0.1f),
-    geometric (20.0f, 5000.0f),     geometric (100.0f, 20000.0f),  linear (-10.0f, 10.0f, 0.1f),
-    linear (-48.0f, 12.0f, 0.1f),   geometric (20.0f, 10000.0f),   geometric (80.0f, 17000.0f),
-    linear (0.0f, 1.0f, 0.0f)
-};
+    linear (0.0f, 1.0f, 0.0f), linear (0.0f, 1.0f, 0.0f), linear (0.0f, 1.0f, 0.0f),
+    linear (0.0f, 1.0f, 0.0f), linear (-24.0f, 24.0f, 0.01f), geometric (20.0f, 20000.0f),
+    geometric (20.0f, 20000.0f), linear (0.0f, 1.0f, 0.0f), linear (-24.0f, 12.0f, 0.1f),
+    geometric (20.0f, 5000.0f), geometric (100.0f, 20000.0f), linear (-10.0f, 10.0f, 0.1f),
+    linear (-48.0f, 12.0f, 0.1f), geometric (20.0f, 10000.0f), geometric (80.0f, 17000.0f),
+    linear (0.0f, 1.0f, 0.0f)};
 } // namespace
 
 const juce::NormalisableRange<float>& curveKnobRange (int kind) noexcept

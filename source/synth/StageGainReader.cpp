@@ -7,9 +7,15 @@ namespace
 {
 constexpr float pi = 3.14159265358979323846f;
 
-float stageGain (float db) noexcept { return std::pow (10.0f, db / 20.0f); }
+float stageGain (float db) noexcept
+{
+    return std::pow (10.0f, db / 20.0f);
+}
 
-float fadeHalfWidth (float shorterStage) noexcept { return std::clamp (0.25f * shorterStage, 0.02f, 0.12f); }
+float fadeHalfWidth (float shorterStage) noexcept
+{
+    return std::clamp (0.25f * shorterStage, 0.02f, 0.12f);
+}
 
 float crossfade (float t, float centre, float half, float a, float b) noexcept
 {

@@ -15,5 +15,5 @@ public:
 private:
     StageBoundaries b;
     float attack = 1.0f, punch = 1.0f, body = 1.0f, tail = 1.0f; // linear
-    float m2 = 0.02f, m3 = 0.02f; // half-widths of the second and third crossfade
+    float m2 = 0.02f, m3 = 0.02f;                                // half-widths of the second and third crossfade
 };

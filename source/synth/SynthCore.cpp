@@ -16,7 +16,10 @@ constexpr int unpreparedBlockSize = 512;
 constexpr int unpreparedDelay = 64;
 
 // The output delay for a rate: 1.5 ms, at least 16 samples.
-int delayForRate (double rate) noexcept { return juce::jmax (16, (int) std::lround (0.0015 * rate)); }
+int delayForRate (double rate) noexcept
+{
+    return juce::jmax (16, (int) std::lround (0.0015 * rate));
+}
 
 // MIDI status bytes (channel bits stripped) and the two all-notes-off controllers.
 constexpr int statusNoteOff = 0x80, statusNoteOn = 0x90, statusController = 0xB0, statusPitchWheel = 0xE0;
@@ -41,14 +44,14 @@ SynthCore::SynthCore()
 {
     // Ready to render before prepare (a host may call process first): 44.1 kHz, 512-sample
     // pieces, the 64-sample delay.
-    for (auto* b : { &currentBuffer, &fadingBuffer, &sideBuffer })
+    for (auto* b : {&currentBuffer, &fadingBuffer, &sideBuffer})
     {
         b->setSize (1, unpreparedBlockSize);
         b->clear(); // new buffers hold whatever the allocator left
     }
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) unpreparedBlockSize, 1 };
-    for (auto* v : { &current, &fading })
+    const juce::dsp::ProcessSpec spec {sampleRate, (juce::uint32) unpreparedBlockSize, 1};
+    for (auto* v : {&current, &fading})
     {
         v->clickHighPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
         v->clickHighPass.prepare (spec);
@@ -70,7 +73,7 @@ void SynthCore::prepare (double newSampleRate, int blockSize)
     prepared = true;
     blockSize = juce::jmax (1, blockSize);
 
-    for (auto* b : { &currentBuffer, &fadingBuffer, &sideBuffer })
+    for (auto* b : {&currentBuffer, &fadingBuffer, &sideBuffer})
     {
         if (b->getNumSamples() != blockSize || b->getNumChannels() != 1)
             b->setSize (1, blockSize);
@@ -78,8 +81,8 @@ void SynthCore::prepare (double newSampleRate, int blockSize)
     }
 
     // Both slots' click filters, so that handing a voice over copies into a sized filter.
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 1 };
-    for (auto* v : { &current, &fading })
+    const juce::dsp::ProcessSpec spec {sampleRate, (juce::uint32) blockSize, 1};
+    for (auto* v : {&current, &fading})
     {
         v->clickHighPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
         v->clickHighPass.prepare (spec);
@@ -133,7 +136,7 @@ void SynthCore::reset() noexcept
 
 //==============================================================================
 void SynthCore::renderBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, const ParameterSnapshot& p,
-                             const EnvelopeSet& env)
+    const EnvelopeSet& env)
 {
     const int total = out.getNumSamples();
     const int capacity = juce::jmax (1, currentBuffer.getNumSamples());
@@ -150,8 +153,8 @@ void SynthCore::renderBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& mi
 }
 
 void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juce::MidiBufferIterator& event,
-                             const juce::MidiBufferIterator& eventsEnd, bool lastChunk, const ParameterSnapshot& p,
-                             const EnvelopeSet& env) noexcept
+    const juce::MidiBufferIterator& eventsEnd, bool lastChunk, const ParameterSnapshot& p,
+    const EnvelopeSet& env) noexcept
 {
     // 1. Fresh buffers for this piece.
     currentBuffer.clear (0, n);
@@ -514,7 +517,7 @@ bool SynthCore::delayAndCheck (int n, bool withSide) noexcept
 
 //==============================================================================
 void SynthCore::renderNote (juce::AudioBuffer<float>& out, int note, float velocity, const ParameterSnapshot& p,
-                            const EnvelopeSet& env)
+    const EnvelopeSet& env)
 {
     reset();
 

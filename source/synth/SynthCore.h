@@ -35,26 +35,26 @@ public:
     struct VoiceState
     {
         bool active = false;
-        double time = 0.0;       // seconds since the note started
-        double phase = 0.0;      // oscillator phase, cycles 0..1
-        float velocity = 1.0f;   // note-on velocity / 127
+        double time = 0.0;     // seconds since the note started
+        double phase = 0.0;    // oscillator phase, cycles 0..1
+        float velocity = 1.0f; // note-on velocity / 127
         int note = 36;
-        double clickPos = 0.0;   // read position in the click sample, click samples
-        double clickEnd = 0.0;   // read position at which the click ends
-        double clickFrom = 0.0;  // read position at which it began
-        int cycle = -1;          // OscShape cycle being played, -1 none
-        float cycleAmp = 0.0f;   // amp curve value taken when the cycle began
-        float ampNow = 0.0f;     // oscillator amplitude of the current sample
-        int prevCycle = -1;      // cycle being crossfaded out, -1 none
+        double clickPos = 0.0;  // read position in the click sample, click samples
+        double clickEnd = 0.0;  // read position at which the click ends
+        double clickFrom = 0.0; // read position at which it began
+        int cycle = -1;         // OscShape cycle being played, -1 none
+        float cycleAmp = 0.0f;  // amp curve value taken when the cycle began
+        float ampNow = 0.0f;    // oscillator amplitude of the current sample
+        int prevCycle = -1;     // cycle being crossfaded out, -1 none
         float prevAmp = 0.0f;
-        bool prevIsTail = false; // the crossfade runs from the last cycle into the tail model
+        bool prevIsTail = false;                   // the crossfade runs from the last cycle into the tail model
         float tailOffset = 0.0f, tailScale = 1.0f; // match of the tail model to the last cycle
         bool inTail = false;
         float glideFrom = 0.0f, glideTo = 0.0f; // semitones relative to keyHome
         double glideStart = -1.0;               // voice time at which the glide began, -1 none
         double lastPhase = 0.0;
-        double fadeTime = -1.0;                 // seconds since the fade-out began, -1 when not fading
-        std::uint64_t noiseSeed = 0;            // 48-bit generator of the noise click
+        double fadeTime = -1.0;      // seconds since the fade-out began, -1 when not fading
+        std::uint64_t noiseSeed = 0; // 48-bit generator of the noise click
         juce::dsp::StateVariableTPTFilter<float> clickHighPass, clickLowPass;
         float clickHighPassHz = -1.0f, clickLowPassHz = -1.0f; // cutoffs last given to them
     };
@@ -76,12 +76,12 @@ public:
     // Audio thread: renders every sample of out (1 or 2 channels) and follows midi. Blocks longer
     // than the prepared size are rendered in pieces of that size.
     void renderBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, const ParameterSnapshot& p,
-                      const EnvelopeSet& env);
+        const EnvelopeSet& env);
 
     // Message thread (allocates): one whole note of length + 50 ms, velocity 0..1, starting at
     // out's first sample (the output delay is skipped). Two channels when the click is stereo.
     void renderNote (juce::AudioBuffer<float>& out, int note, float velocity, const ParameterSnapshot& p,
-                     const EnvelopeSet& env);
+        const EnvelopeSet& env);
 
     // Audio thread: starts the current slot at block position offset.
     void startVoice (int note, float velocity, const ParameterSnapshot& p, int offset) noexcept;
@@ -97,7 +97,7 @@ public:
     // side, when given); blockOffset is mono[0]'s position in the block. Clears v.active when the
     // voice has finished.
     void renderVoice (VoiceState& v, float* mono, float* side, int count, const ParameterSnapshot& p,
-                      const EnvelopeSet& env, int blockOffset) noexcept;
+        const EnvelopeSet& env, int blockOffset) noexcept;
 
     int getDelayLength() const noexcept { return delayLength; }
     bool isPrepared() const noexcept { return prepared; } // before prepare it renders at 44.1 kHz
@@ -106,8 +106,8 @@ public:
     const VoiceState& getFadingVoice() const noexcept { return fading; }
 
     // Written at the end of each block, read by the editor's key bar and bend wheel.
-    std::atomic<float> publishedBend { 0.0f }; // smoothed pitch-wheel position, -1..1
-    std::atomic<int> soundingNote { -1 };      // note of the current voice, -1 when silent
+    std::atomic<float> publishedBend {0.0f}; // smoothed pitch-wheel position, -1..1
+    std::atomic<int> soundingNote {-1};      // note of the current voice, -1 when silent
 
     // --- chain stage (filters and distortion) ---
     // Per-block inputs of processChain, set by renderBlock before it runs the chains.
@@ -142,8 +142,8 @@ private:
     // Audio thread: samples start..start+n-1 of out (n at most the prepared size) with the MIDI
     // events from `event` on that fall into them (the last piece takes every remaining one).
     void renderChunk (juce::AudioBuffer<float>& out, int start, int n, juce::MidiBufferIterator& event,
-                      const juce::MidiBufferIterator& eventsEnd, bool lastChunk, const ParameterSnapshot& p,
-                      const EnvelopeSet& env) noexcept;
+        const juce::MidiBufferIterator& eventsEnd, bool lastChunk, const ParameterSnapshot& p,
+        const EnvelopeSet& env) noexcept;
     void makeRetriggerFade();
     void handleEvent (const juce::MidiMessageMetadata& event, int e, const ParameterSnapshot& p) noexcept;
     void noteOn (int key, int velocity, int e, const ParameterSnapshot& p) noexcept;
@@ -170,16 +170,16 @@ private:
     std::array<VoiceChain, 2> chains;
     VoiceChain* activeChain = &chains[0];
     VoiceChain* fadingChain = &chains[1];
-    bool fadingActive = false; // the fading slot is rendered in this block
-    int delayLength = 64;      // output delay, samples
+    bool fadingActive = false;              // the fading slot is rendered in this block
+    int delayLength = 64;                   // output delay, samples
     std::vector<float> delayMid, delaySide; // rings of the output delay, delayLength long
     int delayPos = 0;
     juce::AudioBuffer<float> sideBuffer; // stereo click's side signal of this block
 
     std::vector<float> retriggerFade; // hard-retrigger fade gains, delayLength long
 
-    bool sideWritten = false;    // sideBuffer holds something in this block
-    int sideSilentFor = 1 << 30; // samples since the side signal last entered the delay
+    bool sideWritten = false;          // sideBuffer holds something in this block
+    int sideSilentFor = 1 << 30;       // samples since the side signal last entered the delay
     bool stageBoundariesValid = false; // blockBoundaries belongs to this block
     StageBoundaries blockBoundaries;
 

@@ -114,10 +114,6 @@ const DistFilterShape distLowPassShape { false, std::log (19980.0), std::log (17
 float serialDistFilter (const DistFilterShape& shape, Svf& filter, float& cachedHz, SmoothedCutoff& cutoff, bool& on,
     bool curveActive, double logTarget, double pole, float ceiling, float y) noexcept
 {
-    // Out of the path with the knob at rest: nothing to do (the smoothing has arrived exactly).
-    if (! on && ! curveActive && cutoff.started && cutoff.logHz == logTarget)
-        return y;
-
     const double lf = cutoff.smooth (logTarget, pole);
     const double outside = shape.highPass ? shape.logOut - lf : lf - shape.logOut; // >= 0: out of the path
 
@@ -419,10 +415,13 @@ void SynthCore::distortionStage (VoiceChain& chain, juce::AudioBuffer<float>& mo
 
             if (serial)
             {
-                y = serialDistFilter (distHighPassShape, chain.distHighPass, chain.distHighPassHz, chain.distHighPassCutoff,
-                    chain.distHighPassOn, hpCurve.active, hpCurve.active ? logHz (hpCurve.value (m)) : logHpKnob, pole, ceiling, y);
-                y = serialDistFilter (distLowPassShape, chain.distLowPass, chain.distLowPassHz, chain.distLowPassCutoff,
-                    chain.distLowPassOn, lpCurve.active, lpCurve.active ? logHz (lpCurve.value (m)) : logLpKnob, pole, ceiling, y);
+                // A filter out of the path with its knob at rest (smoothing arrived) has nothing to do.
+                if (chain.distHighPassOn || hpCurve.active || ! chain.distHighPassCutoff.settledAt (logHpKnob))
+                    y = serialDistFilter (distHighPassShape, chain.distHighPass, chain.distHighPassHz, chain.distHighPassCutoff,
+                        chain.distHighPassOn, hpCurve.active, hpCurve.active ? logHz (hpCurve.value (m)) : logHpKnob, pole, ceiling, y);
+                if (chain.distLowPassOn || lpCurve.active || ! chain.distLowPassCutoff.settledAt (logLpKnob))
+                    y = serialDistFilter (distLowPassShape, chain.distLowPass, chain.distLowPassHz, chain.distLowPassCutoff,
+                        chain.distLowPassOn, lpCurve.active, lpCurve.active ? logHz (lpCurve.value (m)) : logLpKnob, pole, ceiling, y);
                 y -= w;
             }
             else

@@ -37,11 +37,15 @@ inline double fracBelow4 (double x) noexcept
 // A curve that reads exactly 0 everywhere (no points, or every point at 0).
 bool isSilentCurve (const Envelope& e) noexcept
 {
-    return std::all_of (e.points.begin(), e.points.end(), [] (const EnvelopePoint& pt) { return pt.v == 0.0f; });
+    return std::all_of (e.points.begin(), e.points.end(), [] (const EnvelopePoint& pt)
+        { return pt.v == 0.0f; });
 }
 
 // Cutoff given to a click filter: 20 Hz floor, 0.45 of the rate at the top.
-inline float clickCutoff (float hz, float top) noexcept { return hz < 20.0f ? 20.0f : std::min (hz, top); }
+inline float clickCutoff (float hz, float top) noexcept
+{
+    return hz < 20.0f ? 20.0f : std::min (hz, top);
+}
 
 // Retunes a click filter that follows its curve once the cutoff moved by more than 0.3 %.
 inline void followClickCurve (juce::dsp::StateVariableTPTFilter<float>& filter, float& tunedHz, float hz, float top) noexcept
@@ -74,7 +78,7 @@ struct OscSample
 // note time at every phase wrap, crossfading out of the previous cycle over the first 0.225 of
 // the new one and handing over to the tail model after the last cycle.
 OscSample playWaveTable (SynthCore::VoiceState& v, const OscShape& shape, double rate, EnvelopeCursor& ampCurve,
-                         float u) noexcept
+    float u) noexcept
 {
     const auto& starts = shape.cycleStarts;
     const int c = (int) starts.size();
@@ -187,7 +191,7 @@ OscSample playWaveTable (SynthCore::VoiceState& v, const OscShape& shape, double
 } // namespace
 
 void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count, const ParameterSnapshot& p,
-                             const EnvelopeSet& env, int blockOffset) noexcept
+    const EnvelopeSet& env, int blockOffset) noexcept
 {
     if (! v.active || count <= 0)
         return;
@@ -202,8 +206,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
     // Pitch: a fixed ratio unless keytracking glides, bends or fades its key offset in.
     const bool keytrack = p.keytrack;
     const bool gliding = keytrack && v.glideStart >= 0.0 && p.glide > 0.0f;
-    const bool bending = keytrack && (p.bendUp > 0.0f || p.bendDown > 0.0f)
-                         && (smoothedBend != 0.0f || prevSmoothedBend != 0.0f);
+    const bool bending = keytrack && (p.bendUp > 0.0f || p.bendDown > 0.0f) && (smoothedBend != 0.0f || prevSmoothedBend != 0.0f);
     const float key = keytrack ? v.glideTo : 0.0f;
     const double keyFromTime = env.keyFromTime;
     const bool keyFrom = keyFromTime >= 0.0;
@@ -229,8 +232,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         clickPitchKnob (env, 4, p.clickPitch), highPassKnob (env, 5, p.clickHP), lowPassKnob (env, 6, p.clickLP);
 
     // Harmonics add nothing while the harm curve is silent or every level is 0.
-    const bool harmonics = ! isSilentCurve (env.harm)
-                           && (h2.active || h3.active || h4.active || p.oscH2 > 0.0f || p.oscH3 > 0.0f || p.oscH4 > 0.0f);
+    const bool harmonics = ! isSilentCurve (env.harm) && (h2.active || h3.active || h4.active || p.oscH2 > 0.0f || p.oscH3 > 0.0f || p.oscH4 > 0.0f);
 
     DriveShaper drive;
     drive.set (p.oscDrive, p.driveSoft, driveKnob.active);
@@ -276,7 +278,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
     const bool softEdges = fromSample && p.clickSoft;
     const double fadeIn = softEdges ? std::min (v.clickFrom, 0.003 * clickRate) : 0.0;
     const double fadeOut = softEdges ? std::min (std::max ((v.clickEnd - v.clickFrom) * 0.1, 0.005 * clickRate),
-                                                 clickSize - v.clickEnd)
+                                           clickSize - v.clickEnd)
                                      : 0.0;
 
     // The click filters act here only while the kick filter band does not take them over.

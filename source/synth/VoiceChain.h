@@ -36,6 +36,9 @@ struct SmoothedCutoff
         tuned = true;
     }
 
+    // The smoothing has arrived exactly at logTarget (it stays there while the target holds).
+    bool settledAt (double logTarget) const noexcept { return started && logHz == logTarget; }
+
     void resetSmoothing() noexcept { started = false; }
     void resetAll() noexcept { started = tuned = false; }
 };
@@ -88,6 +91,7 @@ struct VoiceChain
     double analogPrevValue = 0.0;                         // its antiderivative, kept to halve the work
     bool analogHasPrev = false;
     std::uint64_t noiseSeed = 7; // 48-bit generator of the Analog noise
+    // Output normalisers of Soft and Tube for one amount (they depend on nothing else).
     struct ShaperNormalisers
     {
         float amount = -1.0f; // amount they were made for, -1 none

@@ -9,14 +9,6 @@
 
 namespace
 {
-// The framework's FLAC reader left-shifts negative samples, which the sanitizer build stops at
-// (undefined in C++17, harmless in practice); that build leaves the one FLAC recording out.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool skipFlac = true;
-#else
-constexpr bool skipFlac = false;
-#endif
-
 struct Recording
 {
     juce::String name; // folder/file
@@ -37,8 +29,6 @@ const std::vector<Recording>& recordings()
             files.sort();
             for (const auto& file : files)
             {
-                if (skipFlac && file.hasFileExtension ("flac"))
-                    continue;
                 std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
                 if (reader == nullptr)
                     continue;
@@ -77,7 +67,7 @@ TEST (RealKicks, AllRecordingsAreRead)
 {
     // 13 kicks (kick04.ogg is Vorbis inside a WAV file, which the framework's WAV reader decodes)
     // and the same material in five other formats.
-    ASSERT_EQ (recordings().size(), skipFlac ? 17u : 18u);
+    ASSERT_EQ (recordings().size(), 18u);
     for (const auto& r : recordings())
     {
         EXPECT_GT (r.audio.getNumSamples(), 4000) << r.name;

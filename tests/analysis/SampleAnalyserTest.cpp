@@ -290,10 +290,10 @@ TEST (SampleAnalyser, FailureMessages)
     for (int i = 0; i < slowSine.getNumSamples(); ++i)
         slowSine.setSample (0, i, (float) std::sin (twoPi * 15.0 * i / rate));
 
-    // Two upward crossings only: a single cycle and a half.
+    // A cycle and a half: two upward crossings only.
     juce::AudioBuffer<float> oneCycle (1, 4410);
     for (int i = 0; i < oneCycle.getNumSamples(); ++i)
-        oneCycle.setSample (0, i, (float) std::sin (twoPi * 15.0 * i / rate) * (i < 4410 ? 1.0f : 0.0f));
+        oneCycle.setSample (0, i, (float) std::sin (twoPi * 15.0 * i / rate));
 
     struct Case
     {
@@ -320,7 +320,7 @@ TEST (SampleAnalyser, FailureMessages)
         ASSERT_TRUE (r.ok);
         AnalyserSettings settings;
         settings.precise = c.precise;
-        EXPECT_EQ (&analyseSample (r, c.audio, 22050.0 * 2.0, settings), &r);
+        EXPECT_EQ (&analyseSample (r, c.audio, rate, settings), &r);
         EXPECT_FALSE (r.ok) << c.what;
         EXPECT_EQ (r.error, juce::String (c.message)) << c.what;
         EXPECT_EQ (r.residual.getNumChannels(), 0) << c.what;

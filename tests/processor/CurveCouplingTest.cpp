@@ -37,15 +37,18 @@ void expectNear (const std::vector<float>& actual, const std::vector<float>& exp
         EXPECT_NEAR (actual[i], expected[i], tolerance) << "index " << i;
 }
 
-float plainAt (int kind, float normalised) { return makeRangeForKind (kind).convertFrom0to1 (normalised); }
+float plainAt (int kind, float normalised)
+{
+    return makeRangeForKind (kind).convertFrom0to1 (normalised);
+}
 } // namespace
 
 TEST (CurveCoupling, DistTypeAndFxTypeFollowEachOther)
 {
     const struct
     {
-        float dist, fx;   // before
-        const char* id;   // the parameter turned
+        float dist, fx; // before
+        const char* id; // the parameter turned
         float value;
         float expectDist, expectFx;
     } cases[] {

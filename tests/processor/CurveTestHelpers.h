@@ -31,8 +31,15 @@ inline std::vector<float> pointsOf (const Envelope& e, float EnvelopePoint::*fie
     return out;
 }
 
-inline std::vector<float> valuesOf (const Envelope& e) { return pointsOf (e, &EnvelopePoint::v); }
-inline std::vector<float> timesOf (const Envelope& e) { return pointsOf (e, &EnvelopePoint::t); }
+inline std::vector<float> valuesOf (const Envelope& e)
+{
+    return pointsOf (e, &EnvelopePoint::v);
+}
+
+inline std::vector<float> timesOf (const Envelope& e)
+{
+    return pointsOf (e, &EnvelopePoint::t);
+}
 
 // Sets both type parameters exactly, the fxType -> distType link held off as a restore does.
 inline void setTypes (TamblorProcessor& proc, float dist, float fx)

@@ -14,7 +14,7 @@
 namespace
 {
 thread_local bool insideAudioCallback = false;
-std::atomic<int> allocationsInCallback { 0 };
+std::atomic<int> allocationsInCallback {0};
 
 void noteAllocation() noexcept
 {
@@ -76,7 +76,10 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
-void* operator new[] (std::size_t size) { return operator new (size); }
+void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
 
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
@@ -84,7 +87,10 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept
     return std::malloc (size > 0 ? size : 1);
 }
 
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
 
 void* operator new (std::size_t size, std::align_val_t alignment)
 {
@@ -95,16 +101,43 @@ void* operator new (std::size_t size, std::align_val_t alignment)
     throw std::bad_alloc();
 }
 
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return operator new (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment)
+{
+    return operator new (size, alignment);
+}
 
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
 
 namespace
 {
@@ -129,20 +162,20 @@ std::vector<Block> makeScript (double rate, int blockSize)
         juce::MidiMessage message;
     };
     const std::vector<Event> events {
-        { 0.000, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 120) },
-        { 0.090, juce::MidiMessage::noteOn (1, 40, (juce::uint8) 80) },  // retrigger
-        { 0.095, juce::MidiMessage::noteOn (1, 43, (juce::uint8) 100) }, // retrigger while fading
-        { 0.200, juce::MidiMessage::pitchWheel (1, 16000) },
-        { 0.300, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 127) },
-        { 0.330, juce::MidiMessage::noteOn (1, 52, (juce::uint8) 127) }, // legato while keytracking
-        { 0.420, juce::MidiMessage::noteOff (1, 52) },                   // glide back
-        { 0.450, juce::MidiMessage::pitchWheel (1, 100) },
-        { 0.500, juce::MidiMessage::allNotesOff (1) },
-        { 0.520, juce::MidiMessage::controllerEvent (1, 120, 0) },
-        { 0.550, juce::MidiMessage::noteOff (1, 48) },
-        { 0.700, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90) },
-        { 0.701, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90) },
-        { 0.900, juce::MidiMessage::pitchWheel (1, 8192) },
+        {0.000, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 120)},
+        {0.090, juce::MidiMessage::noteOn (1, 40, (juce::uint8) 80)},  // retrigger
+        {0.095, juce::MidiMessage::noteOn (1, 43, (juce::uint8) 100)}, // retrigger while fading
+        {0.200, juce::MidiMessage::pitchWheel (1, 16000)},
+        {0.300, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 127)},
+        {0.330, juce::MidiMessage::noteOn (1, 52, (juce::uint8) 127)}, // legato while keytracking
+        {0.420, juce::MidiMessage::noteOff (1, 52)},                   // glide back
+        {0.450, juce::MidiMessage::pitchWheel (1, 100)},
+        {0.500, juce::MidiMessage::allNotesOff (1)},
+        {0.520, juce::MidiMessage::controllerEvent (1, 120, 0)},
+        {0.550, juce::MidiMessage::noteOff (1, 48)},
+        {0.700, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90)},
+        {0.701, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90)},
+        {0.900, juce::MidiMessage::pitchWheel (1, 8192)},
     };
 
     const int total = (int) (1.2 * rate);
@@ -158,13 +191,12 @@ std::vector<Block> makeScript (double rate, int blockSize)
 
 TEST (RealTimeSafety, ProcessBlockAllocatesNothing)
 {
-    for (const double rate : { 44100.0, 48000.0 })
-        for (const int blockSize : { 1, 64, 512 })
-            for (const bool softRetrigger : { true, false })
-                for (const bool keytrack : { false, true })
+    for (const double rate : {44100.0, 48000.0})
+        for (const int blockSize : {1, 64, 512})
+            for (const bool softRetrigger : {true, false})
+                for (const bool keytrack : {false, true})
                 {
-                    SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (blockSize) + " samples, "
-                                  + (softRetrigger ? "soft" : "hard") + (keytrack ? ", keytracked legato" : ""));
+                    SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (blockSize) + " samples, " + (softRetrigger ? "soft" : "hard") + (keytrack ? ", keytracked legato" : ""));
                     TamblorProcessor proc;
                     proc.softRetrigger.store (softRetrigger ? 1 : 0);
                     setParameter (proc, "keytrack", keytrack ? 1.0f : 0.0f);

@@ -78,7 +78,7 @@ std::shared_ptr<ClickSample> stereoClick (bool withMask)
 Envelope ramp (float from, float to, float bend)
 {
     Envelope e;
-    e.points = { { 0.0f, from, bend }, { 0.5f, 0.5f * (from + to), -bend }, { 1.0f, to, 0.0f } };
+    e.points = {{0.0f, from, bend}, {0.5f, 0.5f * (from + to), -bend}, {1.0f, to, 0.0f}};
     return e;
 }
 
@@ -91,85 +91,94 @@ struct GoldenCase
     std::vector<TimedMidi> events;
 };
 
-juce::MidiMessage wheel (int v) { return juce::MidiMessage::pitchWheel (1, v); }
+juce::MidiMessage wheel (int v)
+{
+    return juce::MidiMessage::pitchWheel (1, v);
+}
 
 std::vector<GoldenCase> goldenCases()
 {
-    auto keyed = [] (ParameterSnapshot& p) { p.keytrack = true; p.keyHome = 40; };
+    auto keyed = [] (ParameterSnapshot& p)
+    { p.keytrack = true; p.keyHome = 40; };
     return {
-        { "default", 44100.0, 512, [] (auto&, auto&, auto&) {}, { { 100, on (36, 100) }, { 30000, on (36) } } },
-        { "default 48k blocks of 1", 48000.0, 1, [] (auto&, auto&, auto&) {}, { { 0, on (36) } } },
-        { "hard retriggers", 44100.0, 64, [] (auto& p, auto&, auto&) { p.softRetrigger = false; },
-          { { 0, on (36) }, { 5000, on (38) }, { 5010, on (36) }, { 9000, on (40, 60) } } },
-        { "glide bend porta legato", 44100.0, 128,
-          [keyed] (auto& p, auto& env, auto&)
-          {
-              keyed (p);
-              p.porta = p.legato = true;
-              p.glide = 120.0f;
-              p.bendUp = 7.0f;
-              p.bendDown = 24.0f;
-              env.keyFromTime = 0.05f;
-          },
-          { { 0, on (40) }, { 3000, wheel (12000) }, { 6000, on (47) }, { 12000, off (47) }, { 15000, wheel (2000) },
-            { 20000, off (40) }, { 26000, on (52) }, { 26000, juce::MidiMessage::controllerEvent (1, 123, 0) } } },
-        { "harmonics and drive curves", 44100.0, 256,
-          [] (auto& p, auto& env, auto&)
-          {
-              env.harm = ramp (1.0f, 0.2f, 0.5f);
-              p.oscH3 = 0.5f;
-              p.oscH4 = 0.8f;
-              for (int i : { 0, 1, 2 })
-              {
-                  env.curves[(size_t) i] = ramp (0.1f * (float) i, 0.9f, -0.4f);
-                  env.curveActive[(size_t) i] = true;
-              }
-          },
-          { { 0, on (36) } } },
-        { "soft drive, synthesis mode, stage gains, locks", 44100.0, 100,
-          [] (auto& p, auto& env, auto&)
-          {
-              p.oscDrive = 0.7f;
-              p.driveSoft = true;
-              p.synthesisMode = true;
-              p.stageGains = { 4.0f, -6.0f, 2.0f, -12.0f };
-              env.phaseLocks = { { 0.0f, 0.05f, 3.5f }, { 0.05f, 0.2f, -1.25f } };
-              p.pitchOffset = -5.5f;
-              p.oscPhase = 0.25f;
-          },
-          { { 0, on (36) }, { 12000, on (36) } } },
-        { "stereo click, mask, soft edges, click curves", 48000.0, 333,
-          [] (auto& p, auto& env, auto& core)
-          {
-              core.setClickSample (stereoClick (true));
-              p.clickSoft = true;
-              p.clickStart = 0.3f;
-              p.clickLength = 0.7f;
-              p.clickGain = 3.0f;
-              for (int i : { 4, 5, 6, 12 })
-              {
-                  env.curves[(size_t) i] = ramp (i == 6 ? 0.95f : 0.3f, 0.6f, 0.3f);
-                  env.curveActive[(size_t) i] = true;
-              }
-          },
-          { { 0, on (36) }, { 20000, on (36) } } },
-        { "click filter knobs, no clickAmp bend", 44100.0, 512,
-          [] (auto& p, auto&, auto&) { p.clickHP = 400.0f; p.clickLP = 3000.0f; p.clickPitch = 7.0f; },
-          { { 0, on (36) } } },
-        { "noise burst, velocity", 44100.0, 512, [] (auto& p, auto&, auto& core) { core.setClickSample (nullptr); p.velocity = 1.0f; },
-          { { 0, on (36, 33) }, { 4000, on (36, 90) } } },
-        { "wave tables", 44100.0, 64, [] (auto&, auto&, auto& core) { core.setOscShape (makeShape (false)); },
-          { { 0, on (36) }, { 20000, on (36) } } },
-        { "legacy wave tables, short note", 44100.0, 64,
-          [] (auto& p, auto&, auto& core) { core.setOscShape (makeShape (true)); p.length = 80.0f; },
-          { { 0, on (36) }, { 5000, on (36) } } },
-        { "wave tables keytracked", 44100.0, 64,
-          [keyed] (auto& p, auto&, auto& core)
-          {
-              keyed (p);
-              core.setOscShape (makeShape (false));
-          },
-          { { 0, on (33) }, { 800, wheel (16383) } } },
+        {"default", 44100.0, 512, [] (auto&, auto&, auto&) {}, {{100, on (36, 100)}, {30000, on (36)}}},
+        {"default 48k blocks of 1", 48000.0, 1, [] (auto&, auto&, auto&) {}, {{0, on (36)}}},
+        {"hard retriggers", 44100.0, 64, [] (auto& p, auto&, auto&)
+            { p.softRetrigger = false; },
+            {{0, on (36)}, {5000, on (38)}, {5010, on (36)}, {9000, on (40, 60)}}},
+        {"glide bend porta legato", 44100.0, 128,
+            [keyed] (auto& p, auto& env, auto&)
+            {
+                keyed (p);
+                p.porta = p.legato = true;
+                p.glide = 120.0f;
+                p.bendUp = 7.0f;
+                p.bendDown = 24.0f;
+                env.keyFromTime = 0.05f;
+            },
+            {{0, on (40)}, {3000, wheel (12000)}, {6000, on (47)}, {12000, off (47)}, {15000, wheel (2000)},
+                {20000, off (40)}, {26000, on (52)}, {26000, juce::MidiMessage::controllerEvent (1, 123, 0)}}},
+        {"harmonics and drive curves", 44100.0, 256,
+            [] (auto& p, auto& env, auto&)
+            {
+                env.harm = ramp (1.0f, 0.2f, 0.5f);
+                p.oscH3 = 0.5f;
+                p.oscH4 = 0.8f;
+                for (int i : {0, 1, 2})
+                {
+                    env.curves[(size_t) i] = ramp (0.1f * (float) i, 0.9f, -0.4f);
+                    env.curveActive[(size_t) i] = true;
+                }
+            },
+            {{0, on (36)}}},
+        {"soft drive, synthesis mode, stage gains, locks", 44100.0, 100,
+            [] (auto& p, auto& env, auto&)
+            {
+                p.oscDrive = 0.7f;
+                p.driveSoft = true;
+                p.synthesisMode = true;
+                p.stageGains = {4.0f, -6.0f, 2.0f, -12.0f};
+                env.phaseLocks = {{0.0f, 0.05f, 3.5f}, {0.05f, 0.2f, -1.25f}};
+                p.pitchOffset = -5.5f;
+                p.oscPhase = 0.25f;
+            },
+            {{0, on (36)}, {12000, on (36)}}},
+        {"stereo click, mask, soft edges, click curves", 48000.0, 333,
+            [] (auto& p, auto& env, auto& core)
+            {
+                core.setClickSample (stereoClick (true));
+                p.clickSoft = true;
+                p.clickStart = 0.3f;
+                p.clickLength = 0.7f;
+                p.clickGain = 3.0f;
+                for (int i : {4, 5, 6, 12})
+                {
+                    env.curves[(size_t) i] = ramp (i == 6 ? 0.95f : 0.3f, 0.6f, 0.3f);
+                    env.curveActive[(size_t) i] = true;
+                }
+            },
+            {{0, on (36)}, {20000, on (36)}}},
+        {"click filter knobs, no clickAmp bend", 44100.0, 512,
+            [] (auto& p, auto&, auto&)
+            { p.clickHP = 400.0f; p.clickLP = 3000.0f; p.clickPitch = 7.0f; },
+            {{0, on (36)}}},
+        {"noise burst, velocity", 44100.0, 512, [] (auto& p, auto&, auto& core)
+            { core.setClickSample (nullptr); p.velocity = 1.0f; },
+            {{0, on (36, 33)}, {4000, on (36, 90)}}},
+        {"wave tables", 44100.0, 64, [] (auto&, auto&, auto& core)
+            { core.setOscShape (makeShape (false)); },
+            {{0, on (36)}, {20000, on (36)}}},
+        {"legacy wave tables, short note", 44100.0, 64,
+            [] (auto& p, auto&, auto& core)
+            { core.setOscShape (makeShape (true)); p.length = 80.0f; },
+            {{0, on (36)}, {5000, on (36)}}},
+        {"wave tables keytracked", 44100.0, 64,
+            [keyed] (auto& p, auto&, auto& core)
+            {
+                keyed (p);
+                core.setOscShape (makeShape (false));
+            },
+            {{0, on (33)}, {800, wheel (16383)}}},
     };
 }
 } // namespace

@@ -16,14 +16,15 @@ struct LiveRig
     ParameterSnapshot p;
     EnvelopeSet env;
 
-    explicit LiveRig (double sampleRate = 44100.0, int block = 64) : rate (sampleRate), blockSize (block)
+    explicit LiveRig (double sampleRate = 44100.0, int block = 64)
+        : rate (sampleRate), blockSize (block)
     {
         core.prepare (rate, blockSize);
         core.setClickSample (makeBuiltInClick());
     }
 
     juce::AudioBuffer<float> run (int total, const std::vector<TimedMidi>& events, int channels = 1,
-                                  const std::function<void (int)>& afterBlock = {})
+        const std::function<void (int)>& afterBlock = {})
     {
         return play (core, p, env, total, blockSize, events, channels, afterBlock);
     }
@@ -41,7 +42,10 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
     return true;
 }
 
-juce::MidiMessage wheel (int value) { return juce::MidiMessage::pitchWheel (1, value); }
+juce::MidiMessage wheel (int value)
+{
+    return juce::MidiMessage::pitchWheel (1, value);
+}
 } // namespace
 
 TEST (SynthCore, OutputDelayAndOfflineLength)
@@ -50,7 +54,7 @@ TEST (SynthCore, OutputDelayAndOfflineLength)
     {
         double rate;
         int delay, offlineLength;
-    } cases[] { { 44100.0, 66, 28665 }, { 48000.0, 72, 31200 }, { 8000.0, 16, 5200 } };
+    } cases[] {{44100.0, 66, 28665}, {48000.0, 72, 31200}, {8000.0, 16, 5200}};
 
     for (const auto& c : cases)
     {
@@ -58,7 +62,7 @@ TEST (SynthCore, OutputDelayAndOfflineLength)
         EXPECT_EQ (rig.core.getDelayLength(), c.delay);
 
         // Everything leaves exactly delayLength samples late.
-        const auto live = rig.run (c.delay + 200, { { 0, on (36) } });
+        const auto live = rig.run (c.delay + 200, {{0, on (36)}});
         EXPECT_EQ (peakOf (live, 0, c.delay), 0.0f);
         EXPECT_NE (live.getSample (0, c.delay + 1), 0.0f);
 
@@ -79,7 +83,7 @@ TEST (SynthCore, RendersAreDeterministicAndLeaveTheCoreSilent)
     LiveRig rig;
     juce::AudioBuffer<float> a, b;
     rig.core.renderNote (a, 40, 0.8f, rig.p, rig.env);
-    rig.run (3000, { { 10, on (36) } }); // a live note in between changes nothing
+    rig.run (3000, {{10, on (36)}}); // a live note in between changes nothing
     rig.core.renderNote (b, 40, 0.8f, rig.p, rig.env);
     EXPECT_TRUE (identical (a, b));
     EXPECT_FALSE (rig.core.getCurrentVoice().active);
@@ -91,7 +95,7 @@ TEST (SynthCore, LongBlocksAndAnUnpreparedCore)
     // A host block larger than the prepared size renders exactly as the same stream in
     // prepared-size blocks.
     LiveRig small (44100.0, 64), large (44100.0, 64);
-    const std::vector<TimedMidi> events { { 5, on (36) }, { 700, on (38, 90) }, { 1500, on (36) } };
+    const std::vector<TimedMidi> events {{5, on (36)}, {700, on (38, 90)}, {1500, on (36)}};
     const auto reference = small.run (4096, events);
     large.blockSize = 1024;
     EXPECT_TRUE (identical (reference, large.run (4096, events)));
@@ -101,7 +105,7 @@ TEST (SynthCore, LongBlocksAndAnUnpreparedCore)
     ParameterSnapshot p;
     EnvelopeSet env;
     core.setClickSample (makeBuiltInClick());
-    const auto out = play (core, p, env, 8192, 2048, { { 0, on (36) } });
+    const auto out = play (core, p, env, 8192, 2048, {{0, on (36)}});
     EXPECT_TRUE (allFinite (out));
     EXPECT_GT (peakOf (out), 0.5f);
     EXPECT_EQ (peakOf (out, 0, 64), 0.0f);
@@ -109,15 +113,15 @@ TEST (SynthCore, LongBlocksAndAnUnpreparedCore)
 
 TEST (SynthCore, HardRetriggerFadesToExactlyZeroBeforeTheNewNote)
 {
-    for (const int block : { 1, 64, 512 })
+    for (const int block : {1, 64, 512})
     {
         LiveRig single (44100.0, block), retriggered (44100.0, block);
         single.p.softRetrigger = retriggered.p.softRetrigger = false;
         const int d = single.core.getDelayLength();
         const int e = 3000 + 17;
 
-        const auto alone = single.run (e + 100, { { 0, on (36) } });
-        const auto both = retriggered.run (e + 100, { { 0, on (36) }, { e, on (36) } });
+        const auto alone = single.run (e + 100, {{0, on (36)}});
+        const auto both = retriggered.run (e + 100, {{0, on (36)}, {e, on (36)}});
 
         // The mid output right before the new note's first sample is exactly 0 and the
         // delayLength samples before it follow a raised cosine.
@@ -141,9 +145,9 @@ TEST (SynthCore, SoftRetriggerHandsTheOldKickOverFor12ms)
     const int fadeSamples = 530; // fade times 0 .. 529/44100 lie below 0.012 s
     const int d = both.core.getDelayLength();
 
-    const auto newNote = newAlone.run (e + 2000, { { e, on (40) } });
-    const auto oldNote = oldAlone.run (e + 2000, { { 0, on (36) } });
-    const auto out = both.run (e + 2000, { { 0, on (36) }, { e, on (40) } });
+    const auto newNote = newAlone.run (e + 2000, {{e, on (40)}});
+    const auto oldNote = oldAlone.run (e + 2000, {{0, on (36)}});
+    const auto out = both.run (e + 2000, {{0, on (36)}, {e, on (40)}});
 
     for (int k = 0; k < 1500; ++k)
     {
@@ -166,15 +170,15 @@ TEST (SynthCore, NoteOffsFollowKeytrackingOnly)
 {
     // Without keytracking a note-off changes nothing.
     LiveRig a, b;
-    const auto full = a.run (8000, { { 0, on (36) } });
-    EXPECT_TRUE (identical (full, b.run (8000, { { 0, on (36) }, { 2000, off (36) } })));
+    const auto full = a.run (8000, {{0, on (36)}});
+    EXPECT_TRUE (identical (full, b.run (8000, {{0, on (36)}, {2000, off (36)}})));
 
     // With it, releasing the sounding key fades the kick out within 12 ms; releasing another
     // held key does not.
     LiveRig k;
     k.p.keytrack = true;
     const int d = k.core.getDelayLength();
-    const auto out = k.run (8000, { { 0, on (36) }, { 100, on (40) }, { 1000, off (36) }, { 2000, off (40) } });
+    const auto out = k.run (8000, {{0, on (36)}, {100, on (40)}, {1000, off (36)}, {2000, off (40)}});
     EXPECT_GT (peakOf (out, 1000 + d, 2000 + d), 0.1f);
     EXPECT_GT (peakOf (out, 2000 + d, 2000 + d + 100), 0.05f);
     EXPECT_EQ (peakOf (out, 2000 + d + 530), 0.0f);
@@ -192,20 +196,21 @@ TEST (SynthCore, LegatoGlidesBackAndForth)
 
     std::vector<std::pair<int, double>> hz;
     double before = 0.0;
-    rig.run (rig.ms (900), { { 0, on (36) }, { rig.ms (200), on (48) }, { rig.ms (500), off (48) }, { rig.ms (800), off (36) } },
-             1,
-             [&] (int start)
-             {
-                 const auto& v = rig.core.getCurrentVoice();
-                 if (v.active && start > 0)
-                     hz.emplace_back (start, phaseRate (before, v.phase, 16, rig.rate));
-                 before = v.phase;
-             });
+    rig.run (rig.ms (900), {{0, on (36)}, {rig.ms (200), on (48)}, {rig.ms (500), off (48)}, {rig.ms (800), off (36)}},
+        1,
+        [&] (int start)
+        {
+            const auto& v = rig.core.getCurrentVoice();
+            if (v.active && start > 0)
+                hz.emplace_back (start, phaseRate (before, v.phase, 16, rig.rate));
+            before = v.phase;
+        });
 
     auto at = [&] (double ms)
     {
         const int s = rig.ms (ms);
-        const auto it = std::find_if (hz.begin(), hz.end(), [s] (auto& h) { return h.first >= s; });
+        const auto it = std::find_if (hz.begin(), hz.end(), [s] (auto& h)
+            { return h.first >= s; });
         return it == hz.end() ? -1.0 : it->second;
     };
     EXPECT_NEAR (at (150), 100.0, 1.0e-3);
@@ -227,12 +232,12 @@ TEST (SynthCore, PortamentoGlidesFromThePreviousKey)
 
     std::vector<double> hz;
     double before = 0.0;
-    rig.run (16 * 1400, { { 0, on (48) }, { rig.ms (300), on (36) } }, 1,
-             [&] (int)
-             {
-                 hz.push_back (phaseRate (before, rig.core.getCurrentVoice().phase, 16, rig.rate));
-                 before = rig.core.getCurrentVoice().phase;
-             });
+    rig.run (16 * 1400, {{0, on (48)}, {rig.ms (300), on (36)}}, 1,
+        [&] (int)
+        {
+            hz.push_back (phaseRate (before, rig.core.getCurrentVoice().phase, 16, rig.rate));
+            before = rig.core.getCurrentVoice().phase;
+        });
     // The second note starts an octave up and falls to its own key over 100 ms.
     const size_t second = (size_t) rig.ms (300) / 16 + 2;
     EXPECT_NEAR (hz[second], 200.0, 3.0);
@@ -247,10 +252,10 @@ TEST (SynthCore, PitchWheelTargetAndSmoothing)
         double blockMs;
         float expected;
     } cases[] {
-        { 16383, 20.0, 8191.0f / 8192.0f }, // reaches the target at once
-        { 16383, 10.0, 0.5f * 8191.0f / 8192.0f },
-        { 0, 20.0, -1.0f },
-        { 8192, 20.0, 0.0f },
+        {16383, 20.0, 8191.0f / 8192.0f}, // reaches the target at once
+        {16383, 10.0, 0.5f * 8191.0f / 8192.0f},
+        {0, 20.0, -1.0f},
+        {8192, 20.0, 0.0f},
     };
     for (const auto& c : cases)
     {
@@ -258,14 +263,14 @@ TEST (SynthCore, PitchWheelTargetAndSmoothing)
         rig.blockSize = rig.ms (c.blockMs);
         rig.core.prepare (rig.rate, rig.blockSize);
         // The wheel moves the target; the smoothing step of the next block follows it.
-        rig.run (2 * rig.blockSize, { { 0, wheel (c.value) } });
+        rig.run (2 * rig.blockSize, {{0, wheel (c.value)}});
         EXPECT_NEAR (rig.core.publishedBend.load(), c.expected, 1.0e-6f) << c.value << " " << c.blockMs;
     }
 }
 
 TEST (SynthCore, BendMovesAKeytrackedNote)
 {
-    LiveRig rig (44100.0, 882); // 20 ms blocks: the bend lands in one block
+    LiveRig rig (44100.0, 882);                 // 20 ms blocks: the bend lands in one block
     plainSine (rig.p, rig.env, 10.0f, 3000.0f); // under one cycle per block
     rig.p.keytrack = true;
     rig.p.bendUp = 12.0f;
@@ -276,24 +281,24 @@ TEST (SynthCore, BendMovesAKeytrackedNote)
         last = phaseRate (before, rig.core.getCurrentVoice().phase, 882, rig.rate);
         before = rig.core.getCurrentVoice().phase;
     };
-    rig.run (882 * 4, { { 0, on (36) }, { 882, wheel (16383) } }, 1, track);
+    rig.run (882 * 4, {{0, on (36)}, {882, wheel (16383)}}, 1, track);
     EXPECT_NEAR (last, 10.0 * std::exp2 (12.0 * 8191.0 / 8192.0 / 12.0), 0.005);
-    rig.run (882 * 4, { { 0, wheel (0) } }, 1, track);
+    rig.run (882 * 4, {{0, wheel (0)}}, 1, track);
     EXPECT_NEAR (last, 2.5, 0.001);
 }
 
 TEST (SynthCore, AllNotesOffEmptiesTheHeldKeysWithoutStoppingTheSound)
 {
-    for (const int controller : { 120, 123 })
+    for (const int controller : {120, 123})
     {
         LiveRig rig;
         rig.p.keytrack = true;
         rig.p.legato = true;
         const int d = rig.core.getDelayLength();
-        const auto out = rig.run (6000, { { 0, on (36) },
-                                          { 100, on (40) },
-                                          { 1000, juce::MidiMessage::controllerEvent (1, controller, 0) },
-                                          { 3000, off (40) } });
+        const auto out = rig.run (6000, {{0, on (36)},
+                                            {100, on (40)},
+                                            {1000, juce::MidiMessage::controllerEvent (1, controller, 0)},
+                                            {3000, off (40)}});
         // Still sounding after the controller; releasing the newer key then fades the kick
         // out, as no older key is held any more to glide back to.
         EXPECT_GT (peakOf (out, 1000 + d, 3000 + d), 0.1f) << controller;
@@ -317,7 +322,7 @@ TEST (SynthCore, StereoClickSpreadsItsSideSignal)
     rig.env.clickAmp = makeFlatEnvelope (1.0f);
     const int d = rig.core.getDelayLength();
 
-    const auto out = rig.run (1000, { { 0, on (36) } }, 2);
+    const auto out = rig.run (1000, {{0, on (36)}}, 2);
     for (int i = d; i < d + 441; ++i)
     {
         ASSERT_FLOAT_EQ (out.getSample (0, i), 0.5f) << i;
@@ -329,7 +334,7 @@ TEST (SynthCore, StereoClickSpreadsItsSideSignal)
     mono.core.setClickSample (stereo);
     mono.p = rig.p;
     mono.env = rig.env;
-    const auto m = mono.run (1000, { { 0, on (36) } }, 1);
+    const auto m = mono.run (1000, {{0, on (36)}}, 1);
     ASSERT_FLOAT_EQ (m.getSample (0, d + 10), 0.25f);
 
     juce::AudioBuffer<float> note;
@@ -345,9 +350,9 @@ TEST (SynthCore, NonFiniteAudioResetsTheCoreAndSilencesTheBlock)
     broken->audio.clear();
     broken->audio.setSample (0, 20, std::numeric_limits<float>::infinity());
 
-    rig.run (1024, { { 0, on (36) } });
+    rig.run (1024, {{0, on (36)}});
     rig.core.setClickSample (broken);
-    const auto bad = rig.run (2048, { { 0, on (36) } });
+    const auto bad = rig.run (2048, {{0, on (36)}});
     EXPECT_TRUE (allFinite (bad));
     EXPECT_FALSE (rig.core.getCurrentVoice().active);
     EXPECT_EQ (rig.core.soundingNote.load(), -1);
@@ -356,9 +361,9 @@ TEST (SynthCore, NonFiniteAudioResetsTheCoreAndSilencesTheBlock)
     rig.core.setClickSample (makeBuiltInClick());
     EnvelopeSet goodCurves = rig.env;
     rig.env.amp.points[1].v = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_TRUE (allFinite (rig.run (4096, { { 0, on (36) } })));
+    EXPECT_TRUE (allFinite (rig.run (4096, {{0, on (36)}})));
     rig.env = goodCurves;
-    const auto again = rig.run (4096, { { 0, on (36) } });
+    const auto again = rig.run (4096, {{0, on (36)}});
     EXPECT_TRUE (allFinite (again));
     EXPECT_GT (peakOf (again), 0.5f);
 }
@@ -379,16 +384,30 @@ TEST (SynthCore, ExtremeSettingsRenderFiniteAudio)
         std::function<void (ParameterSnapshot&)> edit;
         std::shared_ptr<ClickSample> click;
     } cases[] {
-        { "length 50 ms", [] (auto& p) { p.length = 50.0f; }, nullptr },
-        { "length 3000 ms", [] (auto& p) { p.length = 3000.0f; }, nullptr },
-        { "pitch +24", [] (auto& p) { p.pitchOffset = 24.0f; }, nullptr },
-        { "pitch -24", [] (auto& p) { p.pitchOffset = -24.0f; }, nullptr },
-        { "bends of 24 st, glide 500 ms", [] (auto& p) { p.keytrack = p.porta = p.legato = true; p.bendUp = p.bendDown = 24.0f; p.glide = 500.0f; }, nullptr },
-        { "one-sample click", [] (auto&) {}, oneSample },
-        { "empty click", [] (auto&) {}, empty },
-        { "silent stereo click, soft edges", [] (auto& p) { p.clickSoft = true; p.clickStart = 0.99f; p.clickLength = 0.01f; }, stereo },
-        { "everything at its limit", [] (auto& p) { p.oscDrive = 1.0f; p.driveSoft = true; p.oscH3 = p.oscH4 = 1.0f; p.oscGain = p.clickGain = 12.0f;
-                                                    p.stageGains = { 8.0f, 8.0f, 8.0f, 8.0f }; p.clickPitch = 24.0f; p.clickHP = 20000.0f; p.clickLP = 20.0f; }, nullptr },
+        {"length 50 ms", [] (auto& p)
+            { p.length = 50.0f; },
+            nullptr},
+        {"length 3000 ms", [] (auto& p)
+            { p.length = 3000.0f; },
+            nullptr},
+        {"pitch +24", [] (auto& p)
+            { p.pitchOffset = 24.0f; },
+            nullptr},
+        {"pitch -24", [] (auto& p)
+            { p.pitchOffset = -24.0f; },
+            nullptr},
+        {"bends of 24 st, glide 500 ms", [] (auto& p)
+            { p.keytrack = p.porta = p.legato = true; p.bendUp = p.bendDown = 24.0f; p.glide = 500.0f; },
+            nullptr},
+        {"one-sample click", [] (auto&) {}, oneSample},
+        {"empty click", [] (auto&) {}, empty},
+        {"silent stereo click, soft edges", [] (auto& p)
+            { p.clickSoft = true; p.clickStart = 0.99f; p.clickLength = 0.01f; },
+            stereo},
+        {"everything at its limit", [] (auto& p)
+            { p.oscDrive = 1.0f; p.driveSoft = true; p.oscH3 = p.oscH4 = 1.0f; p.oscGain = p.clickGain = 12.0f;
+                                                    p.stageGains = { 8.0f, 8.0f, 8.0f, 8.0f }; p.clickPitch = 24.0f; p.clickHP = 20000.0f; p.clickLP = 20.0f; },
+            nullptr},
     };
 
     for (const auto& c : cases)
@@ -398,7 +417,7 @@ TEST (SynthCore, ExtremeSettingsRenderFiniteAudio)
         c.edit (rig.p);
         if (c.click != nullptr)
             rig.core.setClickSample (c.click);
-        const auto out = rig.run (rig.ms (800), { { 0, on (36) }, { 300, wheel (16383) }, { 9000, on (60) }, { 20000, wheel (0) }, { 30000, on (24) } }, 2);
+        const auto out = rig.run (rig.ms (800), {{0, on (36)}, {300, wheel (16383)}, {9000, on (60)}, {20000, wheel (0)}, {30000, on (24)}}, 2);
         EXPECT_TRUE (allFinite (out)) << c.name;
         EXPECT_LT (peakOf (out), 100.0f) << c.name;
 

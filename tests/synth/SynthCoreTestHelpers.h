@@ -19,14 +19,20 @@ struct TimedMidi
     juce::MidiMessage message;
 };
 
-inline juce::MidiMessage on (int note, int velocity = 127) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity); }
-inline juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
+inline juce::MidiMessage on (int note, int velocity = 127)
+{
+    return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity);
+}
+inline juce::MidiMessage off (int note)
+{
+    return juce::MidiMessage::noteOff (1, note);
+}
 
 // Renders total samples in blocks of blockSize; afterBlock (when given) sees the core after each
 // block with the block's first sample.
 inline juce::AudioBuffer<float> play (SynthCore& core, const ParameterSnapshot& p, const EnvelopeSet& env, int total,
-                                      int blockSize, const std::vector<TimedMidi>& events, int channels = 1,
-                                      const std::function<void (int)>& afterBlock = {})
+    int blockSize, const std::vector<TimedMidi>& events, int channels = 1,
+    const std::function<void (int)>& afterBlock = {})
 {
     juce::AudioBuffer<float> out (channels, total);
     out.clear();

@@ -13,7 +13,7 @@ namespace
 // The default note worked out sample by sample the plain way: the sine oscillator under its
 // amp and pitch curves plus the built-in click under its clickAmp curve, then the output gain.
 std::vector<float> defaultNoteByHand (const ClickSample& clickSample, const EnvelopeSet& env, float outGainDb,
-                                      int samples, double rate = 44100.0)
+    int samples, double rate = 44100.0)
 {
     std::vector<float> out ((size_t) samples);
     const double length = 0.6;
@@ -108,10 +108,10 @@ TEST (SynthCoreVoice, VelocityScalesTheWholeVoice)
         int velocity;
         float amount, factor;
     } cases[] {
-        { 64, 1.0f, 64.0f / 127.0f },
-        { 64, 0.5f, 1.0f - 0.5f * 63.0f / 127.0f },
-        { 64, 0.0f, 1.0f },
-        { 127, 1.0f, 1.0f },
+        {64, 1.0f, 64.0f / 127.0f},
+        {64, 0.5f, 1.0f - 0.5f * 63.0f / 127.0f},
+        {64, 0.0f, 1.0f},
+        {127, 1.0f, 1.0f},
     };
 
     OfflineRig rig;
@@ -131,7 +131,7 @@ TEST (SynthCoreVoice, FrequencyIsHeldBetween1HzAnd045OfTheRate)
     const struct
     {
         float curveHz, expectedHz;
-    } cases[] { { 30000.0f, 0.45f * 44100.0f }, { 0.2f, 1.0f }, { 440.0f, 440.0f } };
+    } cases[] {{30000.0f, 0.45f * 44100.0f}, {0.2f, 1.0f}, {440.0f, 440.0f}};
 
     for (const auto& c : cases)
     {
@@ -141,7 +141,7 @@ TEST (SynthCoreVoice, FrequencyIsHeldBetween1HzAnd045OfTheRate)
         EnvelopeSet env;
         plainSine (p, env, c.curveHz);
         env.pitch.points[0].v = env.pitch.points[1].v = c.curveHz; // below 1 Hz too
-        play (core, p, env, 1, 1, { { 0, on (36) } });
+        play (core, p, env, 1, 1, {{0, on (36)}});
         EXPECT_NEAR (core.getCurrentVoice().phase * 44100.0, c.expectedHz, 1.0e-3 * c.expectedHz) << c.curveHz;
     }
 }
@@ -154,7 +154,7 @@ TEST (SynthCoreVoice, FourthHarmonicIsLeftOutFromHalfTheRate)
     {
         float hz;
         bool included;
-    } cases[] { { 5000.0f, true }, { 5512.0f, true }, { 5513.0f, false }, { 6000.0f, false } };
+    } cases[] {{5000.0f, true}, {5512.0f, true}, {5513.0f, false}, {6000.0f, false}};
 
     for (const auto& c : cases)
     {
@@ -238,14 +238,14 @@ TEST (SynthCoreVoice, KeyFromFadesTheKeyOffsetInOver10ms)
 
     std::vector<std::pair<double, double>> rates; // (note time, Hz)
     double before = 0.0;
-    play (core, p, env, 20000, 16, { { 0, on (48) } }, 1,
-          [&] (int start)
-          {
-              const auto& v = core.getCurrentVoice();
-              if (start > 0)
-                  rates.emplace_back ((start + 16) / rate, phaseRate (before, v.phase, 16, rate));
-              before = v.phase;
-          });
+    play (core, p, env, 20000, 16, {{0, on (48)}}, 1,
+        [&] (int start)
+        {
+            const auto& v = core.getCurrentVoice();
+            if (start > 0)
+                rates.emplace_back ((start + 16) / rate, phaseRate (before, v.phase, 16, rate));
+            before = v.phase;
+        });
 
     for (const auto& [t, hz] : rates)
     {
@@ -259,7 +259,8 @@ TEST (SynthCoreVoice, KeyFromFadesTheKeyOffsetInOver10ms)
         }
     }
     // Half way through the fade, half of the octave in semitones.
-    const auto mid = std::find_if (rates.begin(), rates.end(), [] (auto& r) { return r.first >= 0.205; });
+    const auto mid = std::find_if (rates.begin(), rates.end(), [] (auto& r)
+        { return r.first >= 0.205; });
     ASSERT_NE (mid, rates.end());
     EXPECT_NEAR (mid->second, 100.0 * std::sqrt (2.0), 3.0);
 }
@@ -319,8 +320,8 @@ TEST (SynthCoreVoice, SoftEdgesFadeAClickCutFromTheMiddleOfItsSample)
 
 TEST (SynthCoreVoice, LegacyShapesPlayCyclesBackToBackOthersCrossfade)
 {
-    const std::vector<float> levels { 0.2f, 0.4f, 0.6f, 0.8f };
-    for (const bool legacy : { true, false })
+    const std::vector<float> levels {0.2f, 0.4f, 0.6f, 0.8f};
+    for (const bool legacy : {true, false})
     {
         OfflineRig rig;
         plainSine (rig.p, rig.env, 100.0f, 100.0f); // one cycle per table
@@ -332,7 +333,8 @@ TEST (SynthCoreVoice, LegacyShapesPlayCyclesBackToBackOthersCrossfade)
         for (int i = 0; i < 4 * 441; ++i)
         {
             const float x = out.getSample (0, i);
-            const bool onLevel = std::any_of (levels.begin(), levels.end(), [x] (float l) { return std::abs (x - l) < 1.0e-6f; });
+            const bool onLevel = std::any_of (levels.begin(), levels.end(), [x] (float l)
+                { return std::abs (x - l) < 1.0e-6f; });
             blended += onLevel ? 0 : 1;
         }
         if (legacy)
@@ -346,7 +348,7 @@ TEST (SynthCoreVoice, WaveTablesFadeOutOverTheLast5ms)
 {
     OfflineRig rig;
     plainSine (rig.p, rig.env, 100.0f, 100.0f);
-    rig.core.setOscShape (constantCycles ({ 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, false));
+    rig.core.setOscShape (constantCycles ({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, false));
     const auto out = rig.note();
     const int end = 4410, fade = 220; // 5 ms
     EXPECT_NEAR (out.getSample (0, end - fade - 5), 0.5f, 1.0e-5f);
@@ -392,8 +394,8 @@ TEST (SynthCoreVoice, CurveKnobRangesAreTheParameterRanges)
 
 TEST (SynthCoreVoice, StageGainReaderMatchesStageGainAt)
 {
-    const StageBoundaries boundaries[] { { 0.0f, 0.0225f, 0.1422f }, { 0.1f, 0.3f, 0.9f }, { 0.0f, 0.0f, 1.0f } };
-    const StageGains gains[] { { 6.0f, -3.0f, 2.5f, -24.0f }, { 0.0f, 0.0f, 0.0f, 0.0f }, { -24.0f, 8.0f, 8.0f, -1.0f } };
+    const StageBoundaries boundaries[] {{0.0f, 0.0225f, 0.1422f}, {0.1f, 0.3f, 0.9f}, {0.0f, 0.0f, 1.0f}};
+    const StageGains gains[] {{6.0f, -3.0f, 2.5f, -24.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {-24.0f, 8.0f, 8.0f, -1.0f}};
     for (const auto& b : boundaries)
         for (const auto& g : gains)
         {
