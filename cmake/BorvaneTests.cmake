@@ -47,7 +47,7 @@ target_compile_definitions(borvane_host_test PRIVATE
 target_link_libraries(borvane_host_test PRIVATE
     juce::juce_audio_processors
     juce::juce_audio_utils
-    juce::juce_recommended_config_flags
+    ${BORVANE_CONFIG_FLAGS}
     PkgConfig::BORVANE_CODECS
     GTest::gtest)
 add_dependencies(borvane_host_test Borvane_VST3)
