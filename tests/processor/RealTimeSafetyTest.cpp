@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <new>
 
+// The replaced operator delete frees what the replaced operator new took from malloc; GCC
+// cannot see that pairing once it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 // Every heap allocation of this test binary is counted while the calling thread is inside a
 // processBlock call: the global operator new and delete are replaced here and, outside the
 // sanitizer build (whose runtime owns malloc), so are malloc, calloc and realloc, which the
