@@ -174,3 +174,49 @@ TEST (TamblorProcessor, UnknownParameterIdChangesNothing)
     proc.setParameterValue ("noSuchParameter", 5.0f);
     EXPECT_EQ (proc.parameters.copyState().toXmlString(), before);
 }
+
+TEST (TamblorProcessor, TinyOutputIsFlushedToExactZero)
+{
+    // An oscillator held at a tiny level: far below 1e-25 it must come out as exact zeros, while
+    // a level above the threshold still reaches the output (so the check can see the flush).
+    const struct
+    {
+        float level;
+        bool expectSound;
+    } cases[] { { 1.0e-28f, false }, { 1.0e-20f, true } };
+
+    for (const auto& c : cases)
+    {
+        TamblorProcessor proc;
+        proc.prepareToPlay (44100.0, 512);
+        proc.setParameterValue ("clickOn", 0.0f);
+
+        EnvelopeSet set = *proc.getEnvelopeSet();
+        set.amp.points = { EnvelopePoint { 0.0f, c.level }, EnvelopePoint { 1.0f, c.level } };
+        proc.setEnvelopeSet (set);
+
+        float largest = 0.0f;
+        bool anyNonZero = false;
+        for (int block = 0; block < 20; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36, 1.0f), 0);
+            proc.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const float v = std::abs (buffer.getSample (ch, i));
+                    largest = juce::jmax (largest, v);
+                    anyNonZero = anyNonZero || v != 0.0f;
+                }
+        }
+
+        EXPECT_EQ (anyNonZero, c.expectSound) << c.level;
+        if (! c.expectSound)
+        {
+            EXPECT_EQ (largest, 0.0f);
+        }
+    }
+}
