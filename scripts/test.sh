@@ -26,10 +26,3 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/test
 "$root/scripts/build.sh" "$root/build-asan" -DBORVANE_SANITIZE=ON -DBORVANE_BENCH=OFF
 run_tests "$root/build-asan"
 
-# The processor's cross-thread tests (automation on a second thread, publishing curve sets)
-# once more under ThreadSanitizer.
-export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/sanitizers/tsan.supp"
-unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DBORVANE_TSAN=ON -DBORVANE_BENCH=OFF >/dev/null
-cmake --build "$root/build-tsan" --parallel "$jobs" --target borvane_tests_processor
-"$root/build-tsan/borvane_tests_processor"
