@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace testing_helpers
 {
@@ -27,6 +28,17 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
         for (int i = 0; i < b.getNumSamples(); ++i)
             if (! std::isfinite (b.getSample (ch, i)))
                 return false;
+    return true;
+}
+
+// Bit-for-bit equality of two renders (same shape, same sample bits).
+inline bool identicalAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
     return true;
 }
 

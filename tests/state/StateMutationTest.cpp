@@ -280,7 +280,7 @@ juce::MemoryBlock chunkFromText (const juce::String& text)
 
 bool sameSamples (const ClickSample& a, const ClickSample& b)
 {
-    return a.sampleRate == b.sampleRate && sameAudio (a.audio, b.audio);
+    return a.sampleRate == b.sampleRate && identicalAudio (a.audio, b.audio);
 }
 
 bool finitePayload (const ClickSample& c)
@@ -439,7 +439,7 @@ TEST (StateMutation, CorruptDocumentsNeverBreakTheSound)
             p->restoreState (*bases[which]);
             testing_helpers::pumpMessages (1);
             const auto again = renderNote (*p, renderBlocks);
-            ASSERT_TRUE (sameAudio (again, references[which])) << "the valid document plays differently after corrupt ones";
+            ASSERT_TRUE (identicalAudio (again, references[which])) << "the valid document plays differently after corrupt ones";
         }
     }
 

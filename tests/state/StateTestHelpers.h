@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace state_test
 {
@@ -106,15 +105,7 @@ inline juce::AudioBuffer<float> renderNote (TamblorProcessor& p, int blocks = 40
     return out;
 }
 
-inline bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
+using testing_helpers::identicalAudio;
 
 inline void expectSameCurve (const Envelope& a, const Envelope& b, const char* what)
 {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 using namespace core_testing;
 
@@ -32,15 +31,6 @@ struct LiveRig
     int ms (double milliseconds) const { return (int) std::lround (milliseconds * 0.001 * rate); }
 };
 
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 
 juce::MidiMessage wheel (int value)
 {
@@ -85,7 +75,7 @@ TEST (SynthCore, RendersAreDeterministicAndLeaveTheCoreSilent)
     rig.core.renderNote (a, 40, 0.8f, rig.p, rig.env);
     rig.run (3000, {{10, on (36)}}); // a live note in between changes nothing
     rig.core.renderNote (b, 40, 0.8f, rig.p, rig.env);
-    EXPECT_TRUE (identical (a, b));
+    EXPECT_TRUE (testing_helpers::identicalAudio (a, b));
     EXPECT_FALSE (rig.core.getCurrentVoice().active);
     EXPECT_EQ (peakOf (rig.run (512, {})), 0.0f);
 }
@@ -98,7 +88,7 @@ TEST (SynthCore, LongBlocksAndAnUnpreparedCore)
     const std::vector<TimedMidi> events {{5, on (36)}, {700, on (38, 90)}, {1500, on (36)}};
     const auto reference = small.run (4096, events);
     large.blockSize = 1024;
-    EXPECT_TRUE (identical (reference, large.run (4096, events)));
+    EXPECT_TRUE (testing_helpers::identicalAudio (reference, large.run (4096, events)));
 
     // A core that was never prepared plays at 44.1 kHz.
     SynthCore core;
@@ -171,7 +161,7 @@ TEST (SynthCore, NoteOffsFollowKeytrackingOnly)
     // Without keytracking a note-off changes nothing.
     LiveRig a, b;
     const auto full = a.run (8000, {{0, on (36)}});
-    EXPECT_TRUE (identical (full, b.run (8000, {{0, on (36)}, {2000, off (36)}})));
+    EXPECT_TRUE (testing_helpers::identicalAudio (full, b.run (8000, {{0, on (36)}, {2000, off (36)}})));
 
     // With it, releasing the sounding key fades the kick out within 12 ms; releasing another
     // held key does not.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestHelpers.h"
 #include "synth/SynthCore.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -71,14 +72,7 @@ inline void plainSine (ParameterSnapshot& p, EnvelopeSet& env, float hz, float l
     env.amp = flat (EnvelopeKind::amp, 1.0f);
 }
 
-inline bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)))
-                return false;
-    return true;
-}
+using testing_helpers::allFinite;
 
 inline float peakOf (const juce::AudioBuffer<float>& b, int from = 0, int to = -1)
 {
