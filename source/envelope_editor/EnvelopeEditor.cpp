@@ -1,5 +1,6 @@
 #include "envelope_editor/EnvelopeEditor.h"
 
+#include "look/Theme.h"
 #include "processor/ParameterLayout.h"
 #include "processor/TamblorProcessor.h"
 
@@ -30,11 +31,11 @@ EnvelopeEditor::EnvelopeEditor (TamblorProcessor& p)
     setOpaque (true);
     setWantsKeyboardFocus (true);
 
-    valueEditor.setFont (juce::Font (12.0f));
-    valueEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1b1d20));
-    valueEditor.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe8eaed));
-    valueEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff4cc4a6));
-    valueEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff4cc4a6));
+    valueEditor.setFont (Theme::uiFont (12.0f));
+    valueEditor.setColour (juce::TextEditor::backgroundColourId, Theme::well());
+    valueEditor.setColour (juce::TextEditor::textColourId, Theme::text());
+    valueEditor.setColour (juce::TextEditor::outlineColourId, Theme::accent());
+    valueEditor.setColour (juce::TextEditor::focusedOutlineColourId, Theme::accent());
     valueEditor.onReturnKey = [this]
     {
         applyTypedValue (valueEditor.getText());

@@ -32,6 +32,10 @@ struct EnvelopeEditorProbe
         return {ed.timeToX (p.t), ed.valueToY (p.v)};
     }
     juce::String knobValueText (float v) const { return ed.knobValueText (v); }
+    juce::String pointReadout (const EnvelopePoint& p) const { return ed.pointReadout (p); }
+    std::vector<int> pitchLabelNotes() const { return ed.pitchLabelNotes(); }
+    static juce::String noteName (int n) { return EnvelopeEditor::noteName (n); }
+    StageBoundaries stageBoundaries() const { return ed.envelopes.getStageBoundaries(); }
     void zoomAround (float centre, float factor) { ed.zoomAround (centre, factor); }
     Envelope& curve() const { return ed.currentCurve(); }
     std::set<int>& selection() const { return ed.selection; }
