@@ -60,10 +60,9 @@ void EnvelopeEditor::refreshFromProcessor()
         return;
 
     const bool gestureUnderWay = draggedPoint >= 0 || draggedBend >= 0;
-    std::vector<float> timesBefore;
+    std::vector<EnvelopePoint> before;
     if (gestureUnderWay)
-        for (const auto& p : currentCurve().points)
-            timesBefore.push_back (p.t);
+        before = currentCurve().points;
 
     envelopes = *published;
 
@@ -75,13 +74,18 @@ void EnvelopeEditor::refreshFromProcessor()
     }
 
     // The curve was replaced under a drag (undo, a preset from the host): the drag's indices and
-    // snapshot describe the old curve, so the gesture ends here. Our own commits keep the times.
+    // snapshot describe the old curve, so the gesture ends here. What we published comes back
+    // with its times and, but for the knobs' rounding, its values.
     if (gestureUnderWay)
     {
         const auto& now = currentCurve().points;
-        bool same = now.size() == timesBefore.size();
+        const bool pitchCurve = mode == Mode::pitch;
+        bool same = now.size() == before.size();
         for (size_t i = 0; same && i < now.size(); ++i)
-            same = std::abs (now[i].t - timesBefore[i]) < 1.0e-6f;
+        {
+            const float tolerance = pitchCurve ? 0.005f * juce::jmax (std::abs (before[i].v), 1.0f) : 0.005f;
+            same = std::abs (now[i].t - before[i].t) < 1.0e-6f && std::abs (now[i].v - before[i].v) <= tolerance;
+        }
         if (! same)
             endGesture();
     }
