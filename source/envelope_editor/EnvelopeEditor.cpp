@@ -50,7 +50,13 @@ EnvelopeEditor::EnvelopeEditor (TamblorProcessor& p)
     refreshFromProcessor();
 }
 
-EnvelopeEditor::~EnvelopeEditor() = default;
+EnvelopeEditor::~EnvelopeEditor()
+{
+    // A host must never see a change gesture that does not end.
+    if (stageGestureOpen && draggedStage >= 0)
+        if (auto* param = processor.parameters.getParameter (stageGainParamId (draggedStage)))
+            param->endChangeGesture();
+}
 
 //==============================================================================
 void EnvelopeEditor::refreshFromProcessor()

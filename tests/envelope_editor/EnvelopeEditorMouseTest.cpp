@@ -361,6 +361,15 @@ TEST_F (EditorMouse, StageGainDragWithOneUndoStepInsideAHostGesture)
 
     proc->undo();
     EXPECT_NEAR (proc->getParameterValue ("tailGain"), -24.0f, 1.0e-4f);
+
+    // A gesture left open by a lost release, or by the editor going away, is ended.
+    press (at);
+    drag (at + juce::Point<float> (0.0f, -8.0f));
+    press (at);
+    EXPECT_EQ (gestures.begins, gestures.ends);
+    drag (at + juce::Point<float> (0.0f, -16.0f));
+    ed.reset();
+    EXPECT_EQ (gestures.begins, gestures.ends);
     tail->removeListener (&gestures);
 }
 
