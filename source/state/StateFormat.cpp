@@ -190,7 +190,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
     std::shared_ptr<ClickSample> source;
     if (sourceData.isNotEmpty())
         source = decodeEmbeddedAudio (sourceData, readScale (state, id.sourceScale), state[id.sourceName].toString());
-    std::atomic_store (&sourceSample, source);
+    publishSourceSample (source);
 
     lastImportSplit = parameters.getRawParameterValue ("importSplit")->load();
 
@@ -201,7 +201,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
         shape->trimBadCycles();
         shape->buildTail();
     }
-    std::atomic_store (&oscShape, shape);
+    publishOscShape (shape);
 
     // Click: the first case that applies. Embedded audio is preferred to the file it came from.
     std::shared_ptr<ClickSample> embedded;
@@ -212,7 +212,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
     {
         // Installed as stored: the document already holds its properties.
         clickName = embedded->name;
-        std::atomic_store (&clickSample, embedded);
+        publishClickSample (embedded);
     }
     else if (importedTop.isNotEmpty() && juce::File::isAbsolutePath (importedTop) && juce::File (importedTop).existsAsFile())
     {
@@ -232,7 +232,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
         // setClickSample will also record it in the state.
         auto builtIn = builtInClick != nullptr ? copyClickSample (*builtInClick) : makeBuiltInClick();
         clickName = builtIn->name;
-        std::atomic_store (&clickSample, builtIn);
+        publishClickSample (builtIn);
     }
 
     ++changeCounter;
