@@ -1,6 +1,7 @@
 #include "processor/TamblorProcessor.h"
 
 #include "processor/SpinWait.h"
+#include "state/ClickLibrary.h"
 
 #include <cmath>
 
@@ -35,6 +36,8 @@ TamblorProcessor::TamblorProcessor()
     builtInClick = makeBuiltInClick();
     clickName = "Built-in click";
     std::atomic_store (&clickSample, builtInClick);
+
+    getClicksFolder();
 }
 
 TamblorProcessor::~TamblorProcessor()
