@@ -2,6 +2,7 @@
 
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterSnapshot.h"
+#include "processor/RetiredPayloads.h"
 #include "processor/SnapshotSources.h"
 #include "processor/UndoSnapshot.h"
 #include "synth/ClickSample.h"
@@ -162,14 +163,22 @@ public:
 
     std::shared_ptr<ClickSample> builtInClick;
 
-    std::shared_ptr<const EnvelopeSet> audioEnvelopes;
-
     juce::String clickName;
 
     juce::MidiBuffer guiMidiQueue;
     juce::CriticalSection guiMidiLock;
 
     double currentSampleRate = 44100.0;
+
+    //==============================================================================
+    // Payload publishing. Message thread: each payload replaces the current one whole (it is
+    // never changed once published); the audio thread takes it at its next block. The replaced
+    // one is released here, never on the audio thread.
+    void publishClickSample (std::shared_ptr<ClickSample> click);
+    void publishSourceSample (std::shared_ptr<ClickSample> source);
+    void publishOscShape (std::shared_ptr<OscShape> shape);
+    // Replaced payloads not yet released (a block that began before the replacement may read them).
+    size_t getNumRetiredPayloads() const noexcept { return retiredPayloads.size(); }
 
 private:
     void queueGuiMidi (const juce::MidiMessage& message);
@@ -180,10 +189,14 @@ private:
     // Only tried, never waited on: one distType/fxType link runs at a time (see parameterChanged).
     juce::SpinLock typeLinkLock;
 
-    //==============================================================================
-    // Click library
-    // Publishes a click payload to the audio thread.
-    void publishClick (std::shared_ptr<ClickSample> click);
+    // Payload publishing: what the audio thread reads, published before the replaced payload is
+    // retired. The shared pointers above own these.
+    void publishEnvelopeSet (std::shared_ptr<const EnvelopeSet> set);
+    RetiredPayloads retiredPayloads;
+    std::atomic<ClickSample*> liveClick { nullptr };
+    std::atomic<OscShape*> liveShape { nullptr };
+    std::atomic<const EnvelopeSet*> liveEnvelopes { nullptr };
+    juce::MidiBuffer mergedMidi; // host MIDI plus the editor's queue, reserved so it never grows
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamblorProcessor)
 };

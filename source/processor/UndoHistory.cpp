@@ -79,7 +79,7 @@ void TamblorProcessor::applyUndoSnapshot (const UndoSnapshot& snap)
         if (snap.click != nullptr)
         {
             clickName = snap.click->name;
-            publishClick (snap.click);
+            publishClickSample (snap.click);
         }
     }
     else

@@ -78,11 +78,6 @@ bool clickNameLess (const juce::String& a, const juce::String& b)
 }
 
 //==============================================================================
-void TamblorProcessor::publishClick (std::shared_ptr<ClickSample> click)
-{
-    std::atomic_store (&clickSample, std::move (click));
-}
-
 void TamblorProcessor::setClickSample (std::shared_ptr<ClickSample> click, const juce::String& path)
 {
     auto& state = parameters.state;
@@ -113,7 +108,7 @@ void TamblorProcessor::setClickSample (std::shared_ptr<ClickSample> click, const
             state.removeProperty (*id, nullptr);
     }
 
-    publishClick (std::move (click));
+    publishClickSample (std::move (click));
     ++changeCounter;
 }
 

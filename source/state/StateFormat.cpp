@@ -191,7 +191,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
     std::shared_ptr<ClickSample> source;
     if (sourceData.isNotEmpty())
         source = decodeEmbeddedAudio (sourceData, readScale (state, id.sourceScale), state[id.sourceName].toString());
-    std::atomic_store (&sourceSample, source);
+    publishSourceSample (source);
 
     lastImportSplit = parameters.getRawParameterValue ("importSplit")->load();
 
@@ -202,7 +202,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
         shape->trimBadCycles();
         shape->buildTail();
     }
-    std::atomic_store (&oscShape, shape);
+    publishOscShape (shape);
 
     // Click: the first case that applies. Embedded audio is preferred to the file it came from.
     std::shared_ptr<ClickSample> embedded;
@@ -217,7 +217,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
     {
         // Installed as stored: the document already holds its properties.
         clickName = embedded->name;
-        publishClick (std::move (embedded));
+        publishClickSample (std::move (embedded));
     }
     else if (isReadableRegularFile (importedTop))
     {

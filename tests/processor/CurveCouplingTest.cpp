@@ -240,6 +240,27 @@ TEST (CurveCoupling, PublishingMovesKnobsToCurves)
 TEST (CurveCoupling, PublishingDerivesThresholdsKeytrackAndPhaseLocks)
 {
     TamblorProcessor proc;
+
+    // Each threshold set alone: it is taken, and the other two fall back to their own defaults.
+    const char* const thresholdIds[] { "hzAttack", "hzPunch", "hzBody" };
+    const float fallbacks[] { 4000.0f, 262.0f, 65.0f };
+    const float stored[] { 3000.0f, 300.0f, 80.0f };
+    for (int alone = -1; alone < 3; ++alone)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            proc.parameters.state.removeProperty (thresholdIds[i], nullptr);
+            if (i == alone)
+                proc.parameters.state.setProperty (thresholdIds[i], (double) stored[i], nullptr);
+        }
+        proc.setEnvelopeSet (EnvelopeSet());
+        const auto set = proc.getEnvelopeSet();
+        const float got[] { set->hzAttack, set->hzPunch, set->hzBody };
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ (got[i], i == alone ? stored[i] : fallbacks[i]) << thresholdIds[i] << ", set alone: " << alone;
+    }
+
+    proc.parameters.state.removeProperty ("hzAttack", nullptr);
     proc.parameters.state.setProperty ("hzPunch", 300.0, nullptr);
     proc.parameters.state.setProperty ("hzBody", 80.0, nullptr);
 

@@ -422,4 +422,26 @@ TEST (SynthCoreVoice, StageGainsShapeTheVoice)
     for (int i = tailStart; i < tailStart + 2000; ++i)
         ASSERT_NEAR (quietTail.getSample (0, i), plain.getSample (0, i) * g, 1.0e-6f) << i;
     EXPECT_EQ (quietTail.getSample (0, 0), plain.getSample (0, 0)); // the attack stage is untouched
+
+    // Four distinct gains on a pitch curve whose thresholds put the stage ends at 0.2, 0.4 and
+    // 0.7 of the note: each stage's middle plays at its own gain, so no two can be swapped.
+    plainSine (rig.p, rig.env, 0.0f);
+    rig.env.pitch.points = { { 0.0f, 1000.0f, 0.0f }, { 1.0f, 100.0f, 0.0f } }; // 1000 * 0.1^t Hz
+    rig.env.hzAttack = 1000.0f * std::pow (0.1f, 0.2f);
+    rig.env.hzPunch = 1000.0f * std::pow (0.1f, 0.4f);
+    rig.env.hzBody = 1000.0f * std::pow (0.1f, 0.7f);
+    rig.p.stageGains = {};
+    const auto flatStages = rig.note();
+    rig.p.stageGains = { 5.0f, -3.0f, 2.0f, -12.0f };
+    const auto staged = rig.note();
+    const struct
+    {
+        float from, to, db;
+    } stages[] { { 0.02f, 0.18f, 5.0f }, { 0.22f, 0.33f, -3.0f }, { 0.47f, 0.6f, 2.0f }, { 0.8f, 0.98f, -12.0f } };
+    for (const auto& st : stages)
+    {
+        const float gain = std::pow (10.0f, st.db / 20.0f);
+        for (int i = (int) (st.from * 0.6f * 44100.0f); i < (int) (st.to * 0.6f * 44100.0f); ++i)
+            ASSERT_NEAR (staged.getSample (0, i), flatStages.getSample (0, i) * gain, 1.0e-6f) << st.db << " dB at " << i;
+    }
 }
