@@ -1,6 +1,7 @@
 #include "processor/TamblorProcessor.h"
 
 #include "processor/SpinWait.h"
+#include "state/ClickLibrary.h"
 
 #include <cmath>
 
@@ -55,6 +56,8 @@ TamblorProcessor::TamblorProcessor()
     builtInClick = makeBuiltInClick();
     clickName = "Built-in click";
     publishClickSample (builtInClick);
+
+    getClicksFolder();
 }
 
 TamblorProcessor::~TamblorProcessor()

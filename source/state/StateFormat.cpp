@@ -2,6 +2,7 @@
 
 #include "state/EmbeddedAudio.h"
 #include "state/MaskEncoding.h"
+#include "state/SafeFiles.h"
 #include "state/StateMigration.h"
 #include "state/WaveTableEncoding.h"
 
@@ -208,31 +209,39 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
     if (! clickPath.startsWith (factoryPrefix) && clickData.isNotEmpty())
         embedded = decodeEmbeddedClick (state);
 
+    // The last resort: the built-in click itself, which the document holds by absence.
+    const auto installBuiltIn = [this]
+    {
+        if (builtInClick == nullptr)
+            builtInClick = makeBuiltInClick();
+        setClickSample (builtInClick, {});
+    };
+
     if (embedded != nullptr)
     {
         // Installed as stored: the document already holds its properties.
         clickName = embedded->name;
-        publishClickSample (embedded);
+        publishClickSample (std::move (embedded));
     }
-    else if (importedTop.isNotEmpty() && juce::File::isAbsolutePath (importedTop) && juce::File (importedTop).existsAsFile())
+    else if (isReadableRegularFile (importedTop))
     {
         // The click is cut again from the imported file once the import path exists; until then
         // it stays as it was, as after a failed analysis.
     }
-    else if (clickPath.isNotEmpty() && ! clickPath.startsWith (factoryPrefix)
-             && juce::File::isAbsolutePath (clickPath) && juce::File (clickPath).existsAsFile())
+    else if (clickPath.startsWith (factoryPrefix))
     {
-        // A user click file is read by the click library (loadClickFile); until then the click
-        // stays as it was, as after a file that cannot be read.
+        if (! loadFactoryClick (clickPath.substring (factoryPrefix.length())))
+            installBuiltIn();
+    }
+    else if (isReadableRegularFile (clickPath))
+    {
+        // Only an absolute path to a regular file is opened; one that cannot be read leaves the
+        // previous click in place.
+        loadClickFile (juce::File (clickPath));
     }
     else
     {
-        // Factory clicks come from the click library (loadFactoryClick); until it exists they,
-        // like every click that cannot be found, fall back to the built-in click. The library's
-        // setClickSample will also record it in the state.
-        auto builtIn = builtInClick != nullptr ? copyClickSample (*builtInClick) : makeBuiltInClick();
-        clickName = builtIn->name;
-        publishClickSample (builtIn);
+        installBuiltIn();
     }
 
     ++changeCounter;
