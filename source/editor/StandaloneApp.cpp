@@ -37,9 +37,9 @@ public:
         }
 
         window = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
-                                                                 juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                                                 appProperties.getUserSettings(),
-                                                                 false);
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(),
+            false);
         window->setVisible (true);
     }
 
@@ -58,10 +58,9 @@ public:
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
             juce::Timer::callAfterDelay (100, []
-                                         {
+                {
                                              if (auto* app = juce::JUCEApplicationBase::getInstance())
-                                                 app->systemRequestedQuit();
-                                         });
+                                                 app->systemRequestedQuit(); });
             return;
         }
 
