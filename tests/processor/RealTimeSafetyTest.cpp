@@ -460,3 +460,48 @@ TEST (RealTimeSafety, APayloadReplacedDuringABlockLivesUntilTheBlockEnds)
     retired.retire (std::move (idle));
     EXPECT_TRUE (watchIdle.expired()) << "no block running: released at once";
 }
+
+TEST (RealTimeSafety, OfflineRendersLeaveTheLiveOutputAlone)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256, numBlocks = 400;
+
+    // The live output with offline renders racing it must equal the output without them.
+    const auto play = [&] (bool withRenders, int& allocations, int& frees)
+    {
+        TamblorProcessor proc;
+        proc.prepareToPlay (rate, blockSize);
+        auto midi = makeNoteEveryBlocks (rate, blockSize, numBlocks);
+        juce::AudioBuffer<float> out (2, blockSize * numBlocks), block (2, blockSize);
+
+        allocationsInCallback = 0;
+        freesInCallback = 0;
+        std::atomic<bool> done { false };
+        std::thread audio ([&] {
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                insideAudioCallback = true;
+                proc.processBlock (block, midi[(size_t) b]);
+                insideAudioCallback = false;
+                for (int ch = 0; ch < 2; ++ch)
+                    out.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+            }
+            done = true;
+        });
+        juce::AudioBuffer<float> offline;
+        while (withRenders && ! done.load())
+            proc.renderOffline (offline, -1, 1.0f);
+        audio.join();
+        allocations = allocationsInCallback.load();
+        frees = freesInCallback.load();
+        return out;
+    };
+
+    int allocations = 0, frees = 0;
+    const auto alone = play (false, allocations, frees);
+    const auto raced = play (true, allocations, frees);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_GT (testing_helpers::peak (alone), 0.05f);
+    EXPECT_TRUE (testing_helpers::identicalAudio (alone, raced));
+}
