@@ -18,7 +18,7 @@
 
 // Every heap allocation and free of this test binary is counted while the calling thread is
 // inside a processBlock call: the global operator new and delete are replaced here and, outside
-// the sanitizer build (whose runtime owns malloc), so are malloc, calloc, realloc and free,
+// the sanitizer builds (whose runtimes own malloc), so are malloc, calloc, realloc and free,
 // which the framework's containers use.
 namespace
 {
@@ -39,10 +39,12 @@ void noteFree (const void* p) noexcept
 }
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer runtime owns malloc and calls it while it is still starting up, before an
+// instrumented replacement could run safely.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define BORVANE_COUNTS_MALLOC 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define BORVANE_COUNTS_MALLOC 0
 #endif
 #endif

@@ -85,20 +85,46 @@ std::shared_ptr<OscShape> constantCycles (const std::vector<float>& values, bool
 
 TEST (SynthCoreVoice, DefaultNoteIsTheSineOscillatorPlusTheBuiltInClick)
 {
-    OfflineRig rig;
-    rig.p.velocity = 0.0f;
-    const auto out = rig.note();
+    // At 48 kHz the 44.1 kHz click is resampled: a step of the wrong rate ratio shows.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        OfflineRig rig (rate);
+        rig.p.velocity = 0.0f;
+        const auto out = rig.note();
 
-    ASSERT_EQ (out.getNumChannels(), 1);
-    ASSERT_EQ (out.getNumSamples(), 28665); // (int) (0.65 * 44100)
+        ASSERT_EQ (out.getNumChannels(), 1);
+        ASSERT_EQ (out.getNumSamples(), (int) (0.65 * rate)); // 28665 at 44.1 kHz
 
-    const auto expected = defaultNoteByHand (*rig.click, rig.env, rig.p.outGain, out.getNumSamples());
-    for (int i = 0; i < out.getNumSamples(); ++i)
-        ASSERT_NEAR (out.getSample (0, i), expected[(size_t) i], 1.0e-6f) << "sample " << i;
+        const auto expected = defaultNoteByHand (*rig.click, rig.env, rig.p.outGain, out.getNumSamples(), rate);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_NEAR (out.getSample (0, i), expected[(size_t) i], 1.0e-6f) << rate << " Hz, sample " << i;
 
-    // The oscillator has ended by 600 ms and the 40 ms click long before: the last 50 ms are silent.
-    EXPECT_EQ (peakOf (out, 26460), 0.0f);
-    EXPECT_GT (peakOf (out), 0.5f);
+        // The oscillator has ended by 600 ms and the 40 ms click long before: the last 50 ms are silent.
+        EXPECT_EQ (peakOf (out, (int) (0.6 * rate)), 0.0f);
+        EXPECT_GT (peakOf (out), 0.5f);
+    }
+}
+
+TEST (SynthCoreVoice, ClickPitchCurveStepsLikeTheKnob)
+{
+    // A flat click-pitch curve plays exactly like the knob at the same pitch, also where the
+    // click's rate differs from the synthesiser's.
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const float semitones : { 0.0f, 7.0f, -12.0f })
+        {
+            OfflineRig rig (rate);
+            rig.p.oscOn = false;
+            rig.p.clickPitch = semitones;
+            const auto knob = rig.note();
+
+            rig.p.clickPitch = 0.0f;
+            rig.env.curves[4] = makeFlatEnvelope ((semitones + 24.0f) / 48.0f);
+            rig.env.curveActive[4] = true;
+            const auto curve = rig.note();
+            ASSERT_GT (peakOf (knob), 0.3f);
+            for (int i = 0; i < knob.getNumSamples(); ++i)
+                ASSERT_NEAR (curve.getSample (0, i), knob.getSample (0, i), 1.0e-5f) << rate << " Hz, " << semitones << " st, " << i;
+        }
 }
 
 TEST (SynthCoreVoice, VelocityScalesTheWholeVoice)
