@@ -209,9 +209,13 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
     if (! clickPath.startsWith (factoryPrefix) && clickData.isNotEmpty())
         embedded = decodeEmbeddedClick (state);
 
-    // The last resort; a copy, so that it is embedded like any other restored click.
-    const auto installBuiltInCopy = [this]
-    { setClickSample (builtInClick != nullptr ? copyClickSample (*builtInClick) : makeBuiltInClick(), {}); };
+    // The last resort: the built-in click itself, which the document holds by absence.
+    const auto installBuiltIn = [this]
+    {
+        if (builtInClick == nullptr)
+            builtInClick = makeBuiltInClick();
+        setClickSample (builtInClick, {});
+    };
 
     if (embedded != nullptr)
     {
@@ -227,7 +231,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
     else if (clickPath.startsWith (factoryPrefix))
     {
         if (! loadFactoryClick (clickPath.substring (factoryPrefix.length())))
-            installBuiltInCopy();
+            installBuiltIn();
     }
     else if (isReadableRegularFile (clickPath))
     {
@@ -237,7 +241,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
     }
     else
     {
-        installBuiltInCopy();
+        installBuiltIn();
     }
 
     ++changeCounter;
