@@ -6,7 +6,9 @@
 
 // SynthCore::renderBlock at 44.1 kHz in 512-sample blocks with one note every 600 ms, reported as
 // nanoseconds per output sample (counter ns_per_sample). The idle core is the baseline: the
-// fixed cost of a block (delay, guard, output) without a voice.
+// fixed cost of a block (delay, guard, output) without a voice. The worst voice has no chain
+// stage in its path; the worst case with the chain is timed through processBlock
+// (bench/processor/ProcessBlockBench.cpp).
 namespace
 {
 constexpr double rate = 44100.0;
@@ -92,7 +94,7 @@ void BM_SynthCoreDefaultSound (benchmark::State& state)
 {
     renderCore (state, Sound::defaultSound);
 }
-void BM_SynthCoreWorstCase (benchmark::State& state)
+void BM_SynthCoreWorstVoice (benchmark::State& state)
 {
     renderCore (state, Sound::worstCase);
 }
@@ -100,4 +102,4 @@ void BM_SynthCoreWorstCase (benchmark::State& state)
 
 BENCHMARK (BM_SynthCoreIdle)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SynthCoreDefaultSound)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_SynthCoreWorstCase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SynthCoreWorstVoice)->Unit (benchmark::kMillisecond);
