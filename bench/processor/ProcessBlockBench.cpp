@@ -1,3 +1,4 @@
+#include "BenchHelpers.h"
 #include "processor/TamblorProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -90,13 +91,7 @@ void setWorstCase (TamblorProcessor& proc, bool withCurves)
             set.curves[(size_t) curve] = ramp (0.7f, 0.3f);
     proc.setEnvelopeSet (set);
 
-    auto click = makeBuiltInClick();
-    auto stereo = makeClickSample();
-    stereo->audio.setSize (2, click->audio.getNumSamples());
-    stereo->audio.copyFrom (0, 0, click->audio, 0, 0, click->audio.getNumSamples());
-    stereo->audio.copyFrom (1, 0, click->audio, 0, 0, click->audio.getNumSamples());
-    stereo->audio.applyGain (1, 0, stereo->audio.getNumSamples(), 0.5f);
-    proc.publishClickSample (stereo);
+    proc.publishClickSample (bench_helpers::makeStereoClick());
 }
 
 void renderProcessor (benchmark::State& state, Sound sound)
@@ -122,11 +117,7 @@ void renderProcessor (benchmark::State& state, Sound sound)
             midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, keys[noteIndex++ % 5], (juce::uint8) 110),
                 intoNote == 0 ? 0 : noteEvery - intoNote);
         if (sound == Sound::worstCase || sound == Sound::worstCaseWithCurves)
-        {
-            // The wheel sweeps slowly up and down, so the bend moves in every block.
-            const double position = std::sin ((double) sample / rate * 3.0);
-            midi[(size_t) b].addEvent (juce::MidiMessage::pitchWheel (1, juce::jlimit (0, 16383, 8192 + (int) (position * 8191.0))), 0);
-        }
+            midi[(size_t) b].addEvent (bench_helpers::sweepingWheel (sample, rate), 0);
     }
 
     for (auto _ : state)
@@ -138,9 +129,7 @@ void renderProcessor (benchmark::State& state, Sound sound)
         }
     }
 
-    const double samples = (double) state.iterations() * blocksPerRun * blockSize;
-    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
+    bench_helpers::reportPerSample (state, (double) blocksPerRun * blockSize, rate);
 }
 
 void BM_ProcessBlockDefaultKick (benchmark::State& state)
