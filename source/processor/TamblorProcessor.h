@@ -203,6 +203,13 @@ private:
     // Only tried, never waited on: one distType/fxType link runs at a time (see parameterChanged).
     juce::SpinLock typeLinkLock;
 
+    // Hardening: runs a pending coupling update now (message thread only), so that what is saved
+    // or stored for undo is the sound that plays. Brings distType back in step with fxType when a
+    // link between them was skipped.
+    void flushPendingCoupling();
+    void reconcileTypeLink();
+    std::atomic<bool> typeLinkSkipped { false }; // a link found the other one running
+
     // Payload publishing: what the audio thread reads, published before the replaced payload is
     // retired. The shared pointers above own these.
     void publishEnvelopeSet (std::shared_ptr<const EnvelopeSet> set);
