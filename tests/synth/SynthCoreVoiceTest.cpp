@@ -173,6 +173,43 @@ TEST (SynthCoreVoice, FrequencyIsHeldBetween1HzAnd045OfTheRate)
     }
 }
 
+TEST (SynthCoreVoice, HarmonicsAddTheirLevelsUnderTheHarmCurve)
+{
+    // Sample by sample: sin + H(u) * 0.6 * (h2 sin 2x + h3 sin 3x + h4 sin 4x), with H the harm
+    // curve (falling over the note) and three distinct levels, from the knobs or a level curve.
+    const struct
+    {
+        float h2, h3, h4;
+        bool h3FromCurve;
+    } cases[] { { 0.8f, 0.3f, 0.5f, false }, { 0.2f, 0.7f, 0.0f, false }, { 0.8f, 0.3f, 0.5f, true } };
+    for (const auto& c : cases)
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 100.0f);
+        rig.env.harm.points = { { 0.0f, 1.0f, 0.0f }, { 1.0f, 0.0f, 0.0f } };
+        rig.p.oscH2 = c.h2;
+        rig.p.oscH3 = c.h3FromCurve ? 0.9f : c.h3;
+        rig.p.oscH4 = c.h4;
+        if (c.h3FromCurve)
+        {
+            rig.env.curves[2] = makeFlatEnvelope (c.h3);
+            rig.env.curveActive[2] = true;
+        }
+        const auto out = rig.note();
+
+        double phase = 0.0;
+        for (int i = 0; i < 4410; ++i)
+        {
+            const auto harmonic = [phase] (int k) { return std::sin (2.0 * pi * (k * phase - std::floor (k * phase))); };
+            const double h = rig.env.harm.valueAt ((float) (i / 4410.0));
+            const double expected = std::sin (2.0 * pi * phase) + h * 0.6 * (c.h2 * harmonic (2) + c.h3 * harmonic (3) + c.h4 * harmonic (4));
+            ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-4) << c.h2 << " " << c.h3 << " " << c.h4 << " at " << i;
+            phase += 100.0 / 44100.0;
+            phase -= std::floor (phase);
+        }
+    }
+}
+
 TEST (SynthCoreVoice, FourthHarmonicIsLeftOutFromHalfTheRate)
 {
     // Harmonic 4 alone at full level: a sine of peak 1 gains up to 0.6 while 4 F stays below
