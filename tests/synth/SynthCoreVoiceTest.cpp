@@ -153,6 +153,61 @@ TEST (SynthCoreVoice, VelocityScalesTheWholeVoice)
     }
 }
 
+TEST (SynthCoreVoice, VoiceKnobsMatchTheSoundTheyStandFor)
+{
+    // Each knob against a plain render that sounds as it should: a 100 Hz sine of 400 ms (or
+    // the click alone), with the knob's effect written into the reference instead.
+    const float db6 = std::pow (10.0f, -6.0f / 20.0f), db3 = std::pow (10.0f, 3.0f / 20.0f);
+    const struct
+    {
+        const char* name;
+        std::function<void (OfflineRig&)> knob, reference;
+        float scale; // of the reference
+        int from, to; // samples compared
+    } cases[] {
+        { "pitchOffset -7 st", [] (auto& r) { r.p.pitchOffset = -7.0f; },
+          [] (auto& r) { r.env.pitch = flat (EnvelopeKind::pitch, 100.0f * std::exp2 (-7.0f / 12.0f)); }, 1.0f, 0, 17640 },
+        { "oscGain -6 dB", [] (auto& r) { r.p.oscGain = -6.0f; }, [] (auto&) {}, db6, 0, 17640 },
+        { "clickGain +3 dB", [] (auto& r) { r.p.oscOn = false; r.p.clickOn = true; r.p.clickGain = 3.0f; },
+          [] (auto& r) { r.p.oscOn = false; r.p.clickOn = true; }, db3, 0, 1764 },
+        { "a phase lock adds its rate inside its segment", [] (auto& r) { r.env.phaseLocks = { { 0.0f, 0.5f, 20.0f } }; },
+          [] (auto& r) { r.env.pitch = flat (EnvelopeKind::pitch, 120.0f); }, 1.0f, 0, 8820 },
+    };
+    for (const auto& c : cases)
+    {
+        OfflineRig rig, reference;
+        for (auto* r : { &rig, &reference })
+        {
+            plainSine (r->p, r->env, 100.0f, 400.0f);
+            r->env.clickAmp = makeFlatEnvelope (1.0f);
+        }
+        c.knob (rig);
+        c.reference (reference);
+        const auto out = rig.note(), expected = reference.note();
+        ASSERT_GT (peakOf (expected, c.from, c.to), 0.3f) << c.name;
+        for (int i = c.from; i < c.to; ++i)
+            ASSERT_NEAR (out.getSample (0, i), c.scale * expected.getSample (0, i), 2.0e-4f) << c.name << " at " << i;
+    }
+
+    // oscPhase starts the sine a quarter cycle on, at its top.
+    OfflineRig shifted;
+    plainSine (shifted.p, shifted.env, 100.0f, 400.0f);
+    shifted.p.oscPhase = 0.25f;
+    const auto top = shifted.note();
+    for (int i = 0; i < 17640; i += 3)
+        ASSERT_NEAR (top.getSample (0, i), std::sin (2.0 * pi * (0.25 + i * 100.0 / 44100.0)), 2.0e-4) << i;
+
+    // After its segment the lock's rate is gone: 100 Hz again, 10 upward crossings in 0.25..0.35 s.
+    OfflineRig locked;
+    plainSine (locked.p, locked.env, 100.0f, 400.0f);
+    locked.env.phaseLocks = { { 0.0f, 0.5f, 20.0f } };
+    const auto out = locked.note();
+    int crossings = 0;
+    for (int i = 11025; i < 15435; ++i)
+        crossings += out.getSample (0, i - 1) <= 0.0f && out.getSample (0, i) > 0.0f ? 1 : 0;
+    EXPECT_NEAR (crossings, 10, 1);
+}
+
 TEST (SynthCoreVoice, FrequencyIsHeldBetween1HzAnd045OfTheRate)
 {
     const struct
