@@ -298,7 +298,7 @@ TEST (StateSettings, SmallHelpers)
 
     TamblorProcessor proc;
     EXPECT_FALSE (proc.hasSourceSample());
-    std::atomic_store (&proc.sourceSample, std::make_shared<ClickSample>());
+    proc.publishSourceSample (std::make_shared<ClickSample>());
     EXPECT_TRUE (proc.hasSourceSample());
 }
 
