@@ -394,9 +394,12 @@ TEST (SampleAnalyser, FailureMessages)
 TEST (SampleAnalyser, SegmentIsBoundedByMaxLengthAndByTheLastAudibleSample)
 {
     SyntheticKick kick;
+    kick.silence = 0.05; // the segment's bounds count from the onset, not from the buffer's start
     kick.seconds = 2.0;
     kick.decayTime = 0.1; // 0.1 % of the peak after about 0.69 s
     const auto audio = kick.render();
+    const int onset = onsetOf (audio, kick.rate);
+    ASSERT_GT (onset, 2000);
 
     AnalyserSettings settings;
     settings.residualMode = 1;
@@ -411,7 +414,7 @@ TEST (SampleAnalyser, SegmentIsBoundedByMaxLengthAndByTheLastAudibleSample)
         int lastAudible = audio.getNumSamples() - 1;
         while (std::abs (audio.getSample (0, lastAudible)) < 0.001f * peak)
             --lastAudible;
-        const int expected = std::min (lastAudible + (int) (0.02 * kick.rate) + 1, (int) (maxLength * kick.rate));
+        const int expected = std::min (lastAudible + (int) (0.02 * kick.rate) + 1, onset + (int) (maxLength * kick.rate)) - onset;
         EXPECT_EQ (r.residual.getNumSamples(), expected) << maxLength;
         EXPECT_LE (r.lengthMs, 1000.0f * maxLength);
     }
