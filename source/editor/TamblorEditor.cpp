@@ -593,6 +593,9 @@ void TamblorEditor::paint (juce::Graphics& g)
         const auto mw = 110.0f;
         const auto mh = mw * (float) wordmark.getHeight() / (float) wordmark.getWidth();
         const juce::Rectangle<float> mark ((float) w * 0.5f - mw * 0.5f, (float) footerArea.getCentreY() - mh * 0.5f, mw, mh);
+        // An image taller than the footer's strip stays inside it.
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (footerArea.withTrimmedTop (1));
         g.setOpacity (0.55f);
         g.drawImage (wordmark, mark);
         g.setOpacity (1.0f);

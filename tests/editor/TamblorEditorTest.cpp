@@ -40,6 +40,15 @@ TEST_F (EditorTest, SavesAWindowSnapshotToLookAt)
     juce::FileOutputStream stream (out);
     ASSERT_TRUE (stream.openedOk());
     juce::PNGImageFormat().writeImageToStream (snapshot(), stream);
+
+    // Without the first-run bubble and at the largest scale, for a look at the top band.
+    editor->dismissHelpHint();
+    editor->setGuiScale (1.5f, false);
+    const auto big = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("borvane_editor_150.png");
+    big.deleteFile();
+    juce::FileOutputStream bigStream (big);
+    ASSERT_TRUE (bigStream.openedOk());
+    juce::PNGImageFormat().writeImageToStream (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.5f), bigStream);
 }
 
 TEST_F (EditorTest, OpensAtItsSizeAndGrowsByTheKeyBar)
