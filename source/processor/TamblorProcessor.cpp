@@ -3,6 +3,7 @@
 #include "editor/TamblorEditor.h"
 
 #include "processor/SpinWait.h"
+#include "state/ClickLibrary.h"
 
 #include <cmath>
 
@@ -57,6 +58,8 @@ TamblorProcessor::TamblorProcessor()
     builtInClick = makeBuiltInClick();
     clickName = "Built-in click";
     publishClickSample (builtInClick);
+
+    getClicksFolder();
 }
 
 TamblorProcessor::~TamblorProcessor()

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The user's Documents folder. BORVANE_DOCUMENTS_DIR (an absolute path) stands in for it, so
+// that tests and batch runs never touch the real home folder; without a Documents folder the
+// home folder is used rather than the file-system root. Message thread.
+juce::File getDocumentsFolder();
