@@ -450,7 +450,7 @@ void TamblorEditor::layoutTopArea()
     { return lengthRow.removeFromRight (juce::jmin (lengthRow.getWidth(), width)); };
     keytrackToggle.setBounds (takeRight (96));
     takeRight (12);
-    zeroCentsButton.setBounds (takeRight (52).reduced (0, 2).withTrimmedTop (0));
+    zeroCentsButton.setBounds (takeRight (52).reduced (0, 2));
     takeRight (6);
     rootValueLabel.setBounds (takeRight (92));
     rootLabel.setBounds (takeRight (44));
