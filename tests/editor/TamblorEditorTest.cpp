@@ -358,7 +358,6 @@ TEST (EditorLifetime, OpenCloseRepeatedlyTwoInARowAndProcessorRightAfter)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<TamblorEditor*> (editor.get()), nullptr);
         testing_helpers::pumpMessages (60); // the timer runs
-        processor->editorBeingDeleted (editor.get());
     }
 
     // Two editors on one processor, one after the other, the first still open.
