@@ -2,10 +2,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include "TestSandbox.h"
+
 // The framework's message manager exists for the whole run, as in the plug-in.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
+    const TestSandbox sandbox;
     return RUN_ALL_TESTS();
 }

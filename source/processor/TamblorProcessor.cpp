@@ -1,6 +1,7 @@
 #include "processor/TamblorProcessor.h"
 
 #include "processor/SpinWait.h"
+#include "state/PresetFolders.h"
 
 #include <cmath>
 
@@ -35,6 +36,10 @@ TamblorProcessor::TamblorProcessor()
     builtInClick = makeBuiltInClick();
     clickName = "Built-in click";
     std::atomic_store (&clickSample, builtInClick);
+
+    // The user's click library exists from the start; the sound starts on the "default" preset.
+    getUserPresetFolder().getChildFile ("Clicks").createDirectory();
+    loadStartupPreset();
 }
 
 TamblorProcessor::~TamblorProcessor()
