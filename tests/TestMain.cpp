@@ -4,7 +4,9 @@
 
 #include "TestSandbox.h"
 
-// The framework's message manager exists for the whole run, as in the plug-in.
+// The framework's message manager exists for the whole run, as in the plug-in. Every processor
+// made by a test keeps its Documents folder (presets, clicks) in a fresh temporary folder, never
+// in the real home folder.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);

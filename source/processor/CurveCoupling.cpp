@@ -79,13 +79,7 @@ void TamblorProcessor::setEnvelopeSet (EnvelopeSet set)
     const float harmPeak = curvePeak (set.harm);
     const float distPeak = curvePeak (set.dist);
 
-    // The audio thread only tries the lock; the previous set is released after it, outside.
-    std::shared_ptr<const EnvelopeSet> published = std::make_shared<const EnvelopeSet> (std::move (set));
-    {
-        const ScopedSpinLockWaiting lock (envelopeLock);
-        std::swap (currentEnvelopes, published);
-    }
-    published.reset();
+    publishEnvelopeSet (std::make_shared<const EnvelopeSet> (std::move (set)));
 
     // Knobs follow the curves. Each change reaches parameterChanged and posts one more update,
     // which finds both sides equal and settles.

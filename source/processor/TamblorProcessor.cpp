@@ -1,6 +1,9 @@
 #include "processor/TamblorProcessor.h"
 
+#include "editor/TamblorEditor.h"
+
 #include "processor/SpinWait.h"
+#include "state/ClickLibrary.h"
 #include "state/PresetFolders.h"
 
 #include <cmath>
@@ -12,13 +15,33 @@ const char* const listenedParameterIds[] {
     "length", "distType", "fxType", "pitchOffset", "oscHarm", "distMix",
     "clickHP", "clickLP", "masterHP", "masterLP", "importSplit", "clickOn"
 };
+
+// Room for the host's MIDI of one block plus the editor's queued notes: thousands of events.
+constexpr size_t midiReserveBytes = 32768;
+
+// A non-owning pointer for the synthesiser: the processor's shared pointers keep it alive for
+// the whole block, so the audio thread never touches a reference count.
+template <typename T>
+std::shared_ptr<T> borrow (T* payload) noexcept
+{
+    return std::shared_ptr<T> (std::shared_ptr<T> {}, payload);
+}
+
+// Brackets one block for the payload retirement, on every way out of processBlock.
+struct ScopedAudioBlock
+{
+    explicit ScopedAudioBlock (RetiredPayloads& r) noexcept : retired (r) { retired.beginBlock(); }
+    ~ScopedAudioBlock() { retired.endBlock(); }
+    RetiredPayloads& retired;
+};
 } // namespace
 
 TamblorProcessor::TamblorProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "TamblorState", createParameterLayout())
 {
-    currentEnvelopes = std::make_shared<EnvelopeSet>();
+    publishEnvelopeSet (std::make_shared<EnvelopeSet>());
+    mergedMidi.ensureSize (midiReserveBytes);
 
     formatManager.registerBasicFormats();
 
@@ -35,10 +58,10 @@ TamblorProcessor::TamblorProcessor()
 
     builtInClick = makeBuiltInClick();
     clickName = "Built-in click";
-    std::atomic_store (&clickSample, builtInClick);
+    publishClickSample (builtInClick);
 
     // The user's click library exists from the start; the sound starts on the "default" preset.
-    getUserPresetFolder().getChildFile ("Clicks").createDirectory();
+    getClicksFolder();
     loadStartupPreset();
 }
 
@@ -82,35 +105,38 @@ void TamblorProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 void TamblorProcessor::releaseResources() {}
 
-void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const ScopedAudioBlock block (retiredPayloads);
 
     buffer.clear();
 
+    // The editor's notes are merged into our own reserved buffer: merging them into the host's
+    // could make it grow. Ones that do not fit wait for a quieter block.
+    juce::MidiBuffer* midi = &hostMidi;
     {
         const juce::GenericScopedTryLock<juce::CriticalSection> lock (guiMidiLock);
-        if (lock.isLocked() && ! guiMidiQueue.isEmpty())
+        if (lock.isLocked() && ! guiMidiQueue.isEmpty()
+            && (size_t) (hostMidi.data.size() + guiMidiQueue.data.size()) <= midiReserveBytes)
         {
-            midi.addEvents (guiMidiQueue, 0, -1, 0);
+            mergedMidi.clear();
+            mergedMidi.addEvents (hostMidi, 0, -1, 0);
+            mergedMidi.addEvents (guiMidiQueue, 0, -1, 0);
             guiMidiQueue.clear();
+            midi = &mergedMidi;
         }
     }
 
-    {
-        const juce::SpinLock::ScopedTryLockType lock (envelopeLock);
-        if (lock.isLocked())
-            audioEnvelopes = currentEnvelopes;
-    }
-
-    if (audioEnvelopes == nullptr)
+    const EnvelopeSet* envelopes = liveEnvelopes.load();
+    if (envelopes == nullptr)
         return;
 
     if (resetRequest.exchange (false))
         liveSynth.reset();
 
     // Raw bytes: building a MidiMessage would allocate for a long (sysex) event.
-    for (const auto metadata : midi)
+    for (const auto metadata : *midi)
     {
         if (metadata.numBytes >= 3 && (metadata.data[0] & 0xf0) == 0x90 && metadata.data[2] > 0)
         {
@@ -119,14 +145,14 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         }
     }
 
-    liveSynth.setClickSample (std::atomic_load (&clickSample));
-    liveSynth.setOscShape (std::atomic_load (&oscShape));
+    liveSynth.setClickSample (borrow (liveClick.load()));
+    liveSynth.setOscShape (borrow (liveShape.load()));
 
     // Before the host's first prepare the rate is unknown: the block stays silent.
     if (liveSynth.isPrepared())
     {
         const auto snapshot = getParameterSnapshot();
-        liveSynth.renderBlock (buffer, midi, snapshot, *audioEnvelopes);
+        liveSynth.renderBlock (buffer, *midi, snapshot, *envelopes);
     }
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -145,7 +171,7 @@ bool TamblorProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* TamblorProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TamblorEditor (*this);
 }
 
 bool TamblorProcessor::hasEditor() const { return true; }

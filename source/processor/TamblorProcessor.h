@@ -2,6 +2,7 @@
 
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterSnapshot.h"
+#include "processor/RetiredPayloads.h"
 #include "processor/SnapshotSources.h"
 #include "processor/UndoSnapshot.h"
 #include "synth/ClickSample.h"
@@ -105,6 +106,42 @@ public:
     void applyUndoSnapshot (const UndoSnapshot& snap);
 
     //==============================================================================
+    // Click library. Message thread. setClickSample is the one way a click is installed.
+    // Installs click (null allowed) and records it in the state: by path (file and factory
+    // clicks), embedded (every other click), or not at all (the built-in click).
+    void setClickSample (std::shared_ptr<ClickSample> click, const juce::String& path);
+    void resetClickToBuiltIn();
+    void setSilentClick(); // 0.2 s of silence at the current rate, named " "
+    // Reads a WAV, AIFF, FLAC (or any registered format) file as the click; false changes nothing.
+    bool loadClickFile (const juce::File& file);
+    bool loadUserClick (const juce::String& name);   // a name of getUserClickNames
+    bool loadFactoryClick (const juce::String& name); // "Click 1" .. "Click 11"
+    // Saves the current click as a 24-bit WAV into the Clicks folder (a drawn click with its mask
+    // baked in) and makes the saved file the current click.
+    bool saveClickToLibrary (const juce::String& name);
+    juce::StringArray getUserClickNames() const;
+    juce::String getClickName() const;
+    // Pushes a snapshot made earlier (a full-state one, say) with pushUndo's rules.
+    void pushUndoSnapshot (UndoSnapshot snap);
+
+    //==============================================================================
+    // Click drawing. Message thread. Paints a stroke (seconds from the note start, target output
+    // amplitude) into a copy of the click of a SYNTHESIS kick and raises its mask there; tool 0
+    // complex, 1 smooth, 2 eraser, 3 fade (reversed: fade out). Empty on success.
+    juce::String applyClickDrawing (const std::vector<std::pair<float, float>>& stroke, int tool, bool reversed);
+
+    //==============================================================================
+    // Offline render and WAV export. Message thread; the offline core never disturbs the live one.
+    // One whole note of the current sound; note < 0 is the home key.
+    void renderOffline (juce::AudioBuffer<float>& out, int note, float velocity);
+    // The note as a 24-bit WAV in this user's temporary folder; its full path, or empty when the
+    // folder is refused or the file cannot be written.
+    juce::String exportTempWav (int note, float velocity);
+
+    // At most 4 s of a file, its first one or two channels; false for anything unreadable.
+    bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& out, double& sampleRate, juce::String& name);
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
     juce::SpinLock envelopeLock;
@@ -140,14 +177,22 @@ public:
 
     std::shared_ptr<ClickSample> builtInClick;
 
-    std::shared_ptr<const EnvelopeSet> audioEnvelopes;
-
     juce::String clickName;
 
     juce::MidiBuffer guiMidiQueue;
     juce::CriticalSection guiMidiLock;
 
     double currentSampleRate = 44100.0;
+
+    //==============================================================================
+    // Payload publishing. Message thread: each payload replaces the current one whole (it is
+    // never changed once published); the audio thread takes it at its next block. The replaced
+    // one is released here, never on the audio thread.
+    void publishClickSample (std::shared_ptr<ClickSample> click);
+    void publishSourceSample (std::shared_ptr<ClickSample> source);
+    void publishOscShape (std::shared_ptr<OscShape> shape);
+    // Replaced payloads not yet released (a block that began before the replacement may read them).
+    size_t getNumRetiredPayloads() const noexcept { return retiredPayloads.size(); }
 
     //==============================================================================
     // Presets (user folder, factory folder, embedded archive). Message thread.
@@ -171,6 +216,15 @@ private:
 
     // Only tried, never waited on: one distType/fxType link runs at a time (see parameterChanged).
     juce::SpinLock typeLinkLock;
+
+    // Payload publishing: what the audio thread reads, published before the replaced payload is
+    // retired. The shared pointers above own these.
+    void publishEnvelopeSet (std::shared_ptr<const EnvelopeSet> set);
+    RetiredPayloads retiredPayloads;
+    std::atomic<ClickSample*> liveClick { nullptr };
+    std::atomic<OscShape*> liveShape { nullptr };
+    std::atomic<const EnvelopeSet*> liveEnvelopes { nullptr };
+    juce::MidiBuffer mergedMidi; // host MIDI plus the editor's queue, reserved so it never grows
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamblorProcessor)
 };

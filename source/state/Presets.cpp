@@ -1,18 +1,27 @@
 #include "processor/TamblorProcessor.h"
 
 #include "state/FactoryArchive.h"
-#include "state/FileSafety.h"
 #include "state/PresetFolders.h"
+#include "state/SafeFiles.h"
 
 namespace
 {
 const juce::String presetExtension (".tbpreset");
 const juce::Identifier guiScaleId ("guiScale");
+
+// A regular file of a sensible size parsed as XML; null for anything else.
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
+{
+    constexpr juce::int64 maxPresetBytes = 64 * 1024 * 1024;
+    if (! isReadableRegularFile (file) || file.getSize() > maxPresetBytes)
+        return {};
+    return juce::parseXML (file);
+}
 } // namespace
 
 bool TamblorProcessor::loadPreset (const juce::String& name)
 {
-    auto xml = readXmlFile (resolvePresetFile (name));
+    auto xml = readPresetXml (resolvePresetFile (name));
     if (xml == nullptr)
         xml = readArchivePresetXml (name);
 
@@ -45,7 +54,7 @@ bool TamblorProcessor::loadPreset (const juce::String& name)
 bool TamblorProcessor::savePreset (const juce::String& name)
 {
     const auto trimmed = name.trim().replaceCharacter ('\\', '/');
-    const auto file = childForName (getUserPresetFolder(), trimmed, presetExtension);
+    const auto file = childFileInside (getUserPresetFolder(), trimmed + presetExtension);
     if (trimmed.isEmpty() || file == juce::File())
         return false;
 
@@ -57,10 +66,16 @@ bool TamblorProcessor::savePreset (const juce::String& name)
     if (xml != nullptr)
         xml->removeAttribute (guiScaleId);
 
-    const bool written = xml != nullptr && file.getParentDirectory().createDirectory() && replaceFileByWriting (file, [&xml] (juce::OutputStream& out)
-                                                                                              {
-                                xml->writeTo (out, juce::XmlElement::TextFormat());
-                                return true; });
+    const auto writeDocument = [&xml] (const juce::File& temp)
+    {
+        juce::FileOutputStream out (temp);
+        if (! out.openedOk())
+            return false;
+        xml->writeTo (out, juce::XmlElement::TextFormat());
+        out.flush();
+        return out.getStatus().wasOk();
+    };
+    const bool written = xml != nullptr && file.getParentDirectory().createDirectory() && replaceFileSafely (file, writeDocument);
 
     // A save that wrote nothing leaves the sound's name as it was.
     if (! written)

@@ -13,53 +13,56 @@ struct Expected
     const char* name;
     const char* label;
     const char* defaultText;
+    float start, end, step;
+    const char* midpointText; // floats: the text at the knob's midpoint, which pins the skew
+    const char* choiceTexts;  // booleans and choices: the text of every value, "|" between
 };
 
-// The host-visible identity of every parameter, in declaration order.
+// The host-visible identity and range of every parameter, in declaration order.
 const Expected expectedParams[] {
-    { "length", "Length", "ms", "600" },
-    { "pitchOffset", "Pitch Offset", "st", "0.0" },
-    { "keytrack", "Keytrack", "", "Off" },
-    { "velocity", "Velocity Amt", "", "0.50" },
-    { "oscOn", "Osc On", "", "On" },
-    { "oscHarm", "Harmonics", "", "0.00" },
-    { "oscH2", "Harmonic 2", "", "1.00" },
-    { "oscH3", "Harmonic 3", "", "0.00" },
-    { "oscH4", "Harmonic 4", "", "0.00" },
-    { "oscDrive", "Osc Drive", "", "0.00" },
-    { "oscGain", "Osc Gain", "dB", "0.0" },
-    { "oscPhase", "Osc Phase", "", "0.00" },
-    { "clickOn", "Click On", "", "On" },
-    { "clickGain", "Click Gain", "dB", "0.0" },
-    { "clickPitch", "Click Pitch", "st", "0.0" },
-    { "clickStart", "Click Start", "", "0.00" },
-    { "clickLength", "Click Length", "", "1.00" },
-    { "clickHP", "Click HP", "Hz", "20" },
-    { "clickLP", "Click LP", "Hz", "20000" },
-    { "importSplit", "Import Split", "Hz", "600" },
-    { "attackGain", "Attack", "dB", "0.0" },
-    { "punchGain", "Punch", "dB", "0.0" },
-    { "bodyGain", "Body", "dB", "0.0" },
-    { "tailGain", "Tail", "dB", "0.0" },
-    { "distType", "Dist Type", "", "Off" },
-    { "fxType", "FX Type", "", "Off" },
-    { "fxNoise", "Analog Noise", "", "On" },
-    { "distAmt", "Dist Amount", "", "0.30" },
-    { "distMix", "Dist Mix", "", "1.00" },
-    { "distGain", "Dist Gain", "dB", "0.0" },
-    { "distHP", "Dist HP", "Hz", "20" },
-    { "distLP", "Dist LP", "Hz", "20000" },
-    { "outGain", "Output", "dB", "-2.0" },
-    { "masterHP", "Low Cut", "Hz", "20" },
-    { "masterLP", "High Cut", "Hz", "17000" },
-    { "masterHPSlope", "Low Cut Slope", "", "12 dB" },
-    { "masterLPSlope", "High Cut Slope", "", "12 dB" },
-    { "eqShape", "Shape", "", "0.00" },
-    { "bendUp", "Bend Up", "st", "2.0" },
-    { "bendDown", "Bend Down", "st", "2.0" },
-    { "porta", "Portamento", "", "Off" },
-    { "legato", "Legato", "", "Off" },
-    { "glide", "Glide", "ms", "50" },
+    { "length", "Length", "ms", "600", 50.0f, 3000.0f, 0.0f, "500", nullptr },
+    { "pitchOffset", "Pitch Offset", "st", "0.0", -24.0f, 24.0f, 0.01f, "0.0", nullptr },
+    { "keytrack", "Keytrack", "", "Off", 0.0f, 1.0f, 1.0f, nullptr, "Off|On" },
+    { "velocity", "Velocity Amt", "", "0.50", 0.0f, 1.0f, 0.0f, "0.50", nullptr },
+    { "oscOn", "Osc On", "", "On", 0.0f, 1.0f, 1.0f, nullptr, "Off|On" },
+    { "oscHarm", "Harmonics", "", "0.00", 0.0f, 1.0f, 0.0f, "0.50", nullptr },
+    { "oscH2", "Harmonic 2", "", "1.00", 0.0f, 1.0f, 0.0f, "0.50", nullptr },
+    { "oscH3", "Harmonic 3", "", "0.00", 0.0f, 1.0f, 0.0f, "0.50", nullptr },
+    { "oscH4", "Harmonic 4", "", "0.00", 0.0f, 1.0f, 0.0f, "0.50", nullptr },
+    { "oscDrive", "Osc Drive", "", "0.00", 0.0f, 1.0f, 0.0f, "0.50", nullptr },
+    { "oscGain", "Osc Gain", "dB", "0.0", -48.0f, 12.0f, 0.1f, "-18.0", nullptr },
+    { "oscPhase", "Osc Phase", "", "0.00", 0.0f, 1.0f, 0.0f, "0.50", nullptr },
+    { "clickOn", "Click On", "", "On", 0.0f, 1.0f, 1.0f, nullptr, "Off|On" },
+    { "clickGain", "Click Gain", "dB", "0.0", -48.0f, 12.0f, 0.1f, "-18.0", nullptr },
+    { "clickPitch", "Click Pitch", "st", "0.0", -24.0f, 24.0f, 0.01f, "0.0", nullptr },
+    { "clickStart", "Click Start", "", "0.00", 0.0f, 0.99f, 0.0f, "0.50", nullptr },
+    { "clickLength", "Click Length", "", "1.00", 0.01f, 1.0f, 0.0f, "0.50", nullptr },
+    { "clickHP", "Click HP", "Hz", "20", 20.0f, 20000.0f, 0.0f, "632", nullptr },
+    { "clickLP", "Click LP", "Hz", "20000", 20.0f, 20000.0f, 0.0f, "632", nullptr },
+    { "importSplit", "Import Split", "Hz", "600", 100.0f, 3000.0f, 0.0f, "548", nullptr },
+    { "attackGain", "Attack", "dB", "0.0", -24.0f, 8.0f, 0.1f, "-8.0", nullptr },
+    { "punchGain", "Punch", "dB", "0.0", -24.0f, 8.0f, 0.1f, "-8.0", nullptr },
+    { "bodyGain", "Body", "dB", "0.0", -24.0f, 8.0f, 0.1f, "-8.0", nullptr },
+    { "tailGain", "Tail", "dB", "0.0", -24.0f, 8.0f, 0.1f, "-8.0", nullptr },
+    { "distType", "Dist Type", "", "Off", 0.0f, 4.0f, 1.0f, nullptr, "Off|Soft|Hard|Tube|Fold" },
+    { "fxType", "FX Type", "", "Off", 0.0f, 5.0f, 1.0f, nullptr, "Off|Soft|Hard|Tube|Fold|Analog" },
+    { "fxNoise", "Analog Noise", "", "On", 0.0f, 1.0f, 1.0f, nullptr, "Off|On" },
+    { "distAmt", "Dist Amount", "", "0.30", 0.0f, 1.0f, 0.0f, "0.50", nullptr },
+    { "distMix", "Dist Mix", "", "1.00", 0.0f, 1.0f, 0.0f, "0.50", nullptr },
+    { "distGain", "Dist Gain", "dB", "0.0", -24.0f, 12.0f, 0.1f, "-6.0", nullptr },
+    { "distHP", "Dist HP", "Hz", "20", 20.0f, 5000.0f, 0.0f, "316", nullptr },
+    { "distLP", "Dist LP", "Hz", "20000", 100.0f, 20000.0f, 0.0f, "1414", nullptr },
+    { "outGain", "Output", "dB", "-2.0", -48.0f, 12.0f, 0.1f, "-18.0", nullptr },
+    { "masterHP", "Low Cut", "Hz", "20", 20.0f, 10000.0f, 0.0f, "447", nullptr },
+    { "masterLP", "High Cut", "Hz", "17000", 80.0f, 17000.0f, 0.0f, "1166", nullptr },
+    { "masterHPSlope", "Low Cut Slope", "", "12 dB", 0.0f, 4.0f, 1.0f, nullptr, "12 dB|18 dB|24 dB|30 dB|36 dB" },
+    { "masterLPSlope", "High Cut Slope", "", "12 dB", 0.0f, 4.0f, 1.0f, nullptr, "12 dB|18 dB|24 dB|30 dB|36 dB" },
+    { "eqShape", "Shape", "", "0.00", -10.0f, 10.0f, 0.1f, "0.00", nullptr },
+    { "bendUp", "Bend Up", "st", "2.0", 0.0f, 24.0f, 1.0f, "12.0", nullptr },
+    { "bendDown", "Bend Down", "st", "2.0", 0.0f, 24.0f, 1.0f, "12.0", nullptr },
+    { "porta", "Portamento", "", "Off", 0.0f, 1.0f, 1.0f, nullptr, "Off|On" },
+    { "legato", "Legato", "", "Off", 0.0f, 1.0f, 1.0f, nullptr, "Off|On" },
+    { "glide", "Glide", "ms", "50", 0.0f, 500.0f, 1.0f, "250", nullptr },
 };
 } // namespace
 
@@ -81,6 +84,23 @@ TEST (ParameterLayout, DeclaresTheFortyThreeParametersInOrder)
         EXPECT_EQ (p->getLabel(), e.label);
         EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
         EXPECT_EQ (p->getVersionHint(), 1);
+
+        const auto& range = p->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, e.start);
+        EXPECT_FLOAT_EQ (range.end, e.end);
+        EXPECT_FLOAT_EQ (range.interval, e.step);
+        if (e.midpointText != nullptr)
+        {
+            EXPECT_EQ (p->getText (0.5f, 100), juce::String (e.midpointText));
+            EXPECT_FALSE (range.symmetricSkew);
+        }
+        else
+        {
+            juce::StringArray texts;
+            for (float v = range.start; v <= range.end; v += 1.0f)
+                texts.add (p->getText (range.convertTo0to1 (v), 100));
+            EXPECT_EQ (texts.joinIntoString ("|"), juce::String (e.choiceTexts));
+        }
         ids.insert (p->getParameterID());
     }
     EXPECT_EQ (ids.size(), 43u);

@@ -1,4 +1,8 @@
+#include "TestHelpers.h"
+
 #include "processor/TamblorProcessor.h"
+#include "state/EmbeddedAudio.h"
+#include "state/WaveTableEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -6,31 +10,41 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 // The replaced operator delete frees what the replaced operator new took from malloc; GCC
 // cannot see that pairing once it inlines them.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-// Every heap allocation of this test binary is counted while the calling thread is inside a
-// processBlock call: the global operator new and delete are replaced here and, outside the
-// sanitizer build (whose runtime owns malloc), so are malloc, calloc and realloc, which the
-// framework's containers use.
+// Every heap allocation and free of this test binary is counted while the calling thread is
+// inside a processBlock call: the global operator new and delete are replaced here and, outside
+// the sanitizer builds (whose runtimes own malloc), so are malloc, calloc, realloc and free,
+// which the framework's containers use.
 namespace
 {
 thread_local bool insideAudioCallback = false;
 std::atomic<int> allocationsInCallback {0};
+std::atomic<int> freesInCallback {0};
 
 void noteAllocation() noexcept
 {
     if (insideAudioCallback)
         allocationsInCallback.fetch_add (1, std::memory_order_relaxed);
 }
+
+void noteFree (const void* p) noexcept
+{
+    if (insideAudioCallback && p != nullptr)
+        freesInCallback.fetch_add (1, std::memory_order_relaxed);
+}
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer runtime owns malloc and calls it while it is still starting up, before an
+// instrumented replacement could run safely.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define BORVANE_COUNTS_MALLOC 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define BORVANE_COUNTS_MALLOC 0
 #endif
 #endif
@@ -44,6 +58,7 @@ extern "C"
     void* __libc_malloc (size_t);
     void* __libc_calloc (size_t, size_t);
     void* __libc_realloc (void*, size_t);
+    void __libc_free (void*);
 
     void* malloc (size_t size)
     {
@@ -62,14 +77,27 @@ extern "C"
         noteAllocation();
         return __libc_realloc (p, size);
     }
+
+    void free (void* p)
+    {
+        noteFree (p);
+        __libc_free (p);
+    }
 }
 #endif
 
-// With malloc counted, operator new is counted through it.
+// With malloc and free counted, operator new and delete are counted through them.
 inline void noteNew() noexcept
 {
     if (! BORVANE_COUNTS_MALLOC)
         noteAllocation();
+}
+
+inline void releaseMemory (void* p) noexcept
+{
+    if (! BORVANE_COUNTS_MALLOC)
+        noteFree (p);
+    std::free (p);
 }
 
 void* operator new (std::size_t size)
@@ -112,35 +140,35 @@ void* operator new[] (std::size_t size, std::align_val_t alignment)
 
 void operator delete (void* p) noexcept
 {
-    std::free (p);
+    releaseMemory (p);
 }
 void operator delete[] (void* p) noexcept
 {
-    std::free (p);
+    releaseMemory (p);
 }
 void operator delete (void* p, std::size_t) noexcept
 {
-    std::free (p);
+    releaseMemory (p);
 }
 void operator delete[] (void* p, std::size_t) noexcept
 {
-    std::free (p);
+    releaseMemory (p);
 }
 void operator delete (void* p, std::align_val_t) noexcept
 {
-    std::free (p);
+    releaseMemory (p);
 }
 void operator delete[] (void* p, std::align_val_t) noexcept
 {
-    std::free (p);
+    releaseMemory (p);
 }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept
 {
-    std::free (p);
+    releaseMemory (p);
 }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
 {
-    std::free (p);
+    releaseMemory (p);
 }
 
 namespace
@@ -213,6 +241,7 @@ TEST (RealTimeSafety, ProcessBlockAllocatesNothing)
                     float peak = 0.0f;
 
                     allocationsInCallback = 0;
+                    freesInCallback = 0;
                     for (auto& block : blocks)
                     {
                         insideAudioCallback = true;
@@ -222,18 +251,27 @@ TEST (RealTimeSafety, ProcessBlockAllocatesNothing)
                     }
 
                     EXPECT_EQ (allocationsInCallback.load(), 0);
+                    EXPECT_EQ (freesInCallback.load(), 0);
                     EXPECT_GT (peak, 0.1f) << "the script plays";
                 }
 }
 
-TEST (RealTimeSafety, TheCountCatchesAnAllocation)
+TEST (RealTimeSafety, TheCountCatchesAnAllocationAndAFree)
 {
     allocationsInCallback = 0;
+    freesInCallback = 0;
     insideAudioCallback = true;
     void* p = ::operator new (16); // an explicit call, which the compiler may not leave out
     insideAudioCallback = false;
     ::operator delete (p);
     EXPECT_EQ (allocationsInCallback.load(), 1);
+    EXPECT_EQ (freesInCallback.load(), 0);
+
+    p = ::operator new (16);
+    insideAudioCallback = true;
+    ::operator delete (p);
+    insideAudioCallback = false;
+    EXPECT_EQ (freesInCallback.load(), 1);
 
 #if BORVANE_COUNTS_MALLOC
     allocationsInCallback = 0;
@@ -242,4 +280,250 @@ TEST (RealTimeSafety, TheCountCatchesAnAllocation)
     insideAudioCallback = false;
     EXPECT_EQ (allocationsInCallback.load(), 1);
 #endif
+}
+
+namespace
+{
+std::shared_ptr<ClickSample> makeNoiseClick (int samples, float peak, juce::uint32 seed)
+{
+    auto c = makeClickSample();
+    c->name = "Noise " + juce::String ((int) seed);
+    c->audio.setSize (2, samples);
+    juce::Random random ((juce::int64) seed);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < samples; ++i)
+            c->audio.setSample (ch, i, peak * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-0.002f * (float) i));
+    return c;
+}
+
+std::shared_ptr<OscShape> makeSineShape (int cycles)
+{
+    auto s = std::make_shared<OscShape>();
+    for (int i = 0; i < cycles; ++i)
+    {
+        s->cycleStarts.push_back (0.002f + 0.012f * (float) i);
+        for (int k = 0; k < OscShape::tableLength; ++k)
+            s->tables.push_back ((0.9f - 0.02f * (float) i) * (float) std::sin (2.0 * juce::MathConstants<double>::pi * k / 1024.0));
+    }
+    s->buildTail();
+    return s;
+}
+
+// Two whole sounds as a host stores them: one with an embedded stereo click, wave tables, a
+// source sample and other knobs, one as a new instance starts.
+std::vector<juce::MemoryBlock> makeStateChunks()
+{
+    std::vector<juce::MemoryBlock> chunks (2);
+
+    TamblorProcessor donor;
+    donor.setParameterValue ("length", 420.0f);
+    donor.setParameterValue ("distAmt", 30.0f);
+    float scale = 1.0f;
+    auto& state = donor.parameters.state;
+    state.setProperty ("clickData", encodeEmbeddedAudio (*makeNoiseClick (3000, 0.8f, 1), scale), nullptr);
+    state.setProperty ("clickScale", (double) scale, nullptr);
+    state.setProperty ("clickName", "Embedded", nullptr);
+    state.setProperty ("sourceData", encodeEmbeddedAudio (*makeNoiseClick (20000, 0.5f, 2), scale), nullptr);
+    state.setProperty ("oscShape", encodeOscShape (*makeSineShape (6)), nullptr);
+    donor.getStateInformation (chunks[0]);
+
+    TamblorProcessor fresh;
+    fresh.getStateInformation (chunks[1]);
+    return chunks;
+}
+
+// Host MIDI of one block: a note every 600 ms, its note-off 300 ms later.
+std::vector<juce::MidiBuffer> makeNoteEveryBlocks (double rate, int blockSize, int numBlocks)
+{
+    std::vector<juce::MidiBuffer> midi ((size_t) numBlocks);
+    const int period = (int) (0.6 * rate);
+    for (int start = 0; start < numBlocks * blockSize; start += period)
+    {
+        midi[(size_t) (start / blockSize)].addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 110), start % blockSize);
+        const int off = start + period / 2;
+        if (off < numBlocks * blockSize)
+            midi[(size_t) (off / blockSize)].addEvent (juce::MidiMessage::noteOff (1, 36), off % blockSize);
+    }
+    return midi;
+}
+
+// One message-thread change of the sound, the kth of a rotation through every kind.
+void changeTheSound (TamblorProcessor& proc, const std::vector<juce::MemoryBlock>& chunks, int k)
+{
+    switch (k % 6)
+    {
+        case 0: proc.setStateInformation (chunks[0].getData(), (int) chunks[0].getSize()); break;
+        case 1: proc.setStateInformation (chunks[1].getData(), (int) chunks[1].getSize()); break;
+        case 2: proc.publishClickSample (makeNoiseClick (2000 + 100 * k, 0.7f, (juce::uint32) k)); break;
+        case 3: proc.publishOscShape (makeSineShape (3 + k % 5)); break;
+        case 4:
+        {
+            // A preset is a whole document made the current sound.
+            const auto& chunk = chunks[(size_t) (k / 6) % 2];
+            auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+            if (xml != nullptr)
+                proc.restoreState (*xml);
+            proc.setParameterValue ("length", 300.0f + (float) (k % 7) * 40.0f);
+            proc.handleUpdateNowIfNeeded(); // the length re-times and republishes the curves
+            break;
+        }
+        default:
+            proc.sendNoteOn (38 + k % 5, 0.9f);
+            proc.sendPitchBend (0.3f);
+            proc.sendNoteOff (38 + k % 5);
+            break;
+    }
+}
+} // namespace
+
+TEST (RealTimeSafety, ReplacedPayloadsAreNeverFreedInsideProcessBlock)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256, numBlocks = 600;
+    const auto chunks = makeStateChunks();
+
+    // The same thread between blocks, and a real audio thread racing the message thread.
+    for (const bool concurrent : {false, true})
+    {
+        SCOPED_TRACE (concurrent ? "audio thread" : "between blocks");
+        TamblorProcessor proc;
+        proc.prepareToPlay (rate, blockSize);
+        auto midi = makeNoteEveryBlocks (rate, blockSize, numBlocks);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        float peak = 0.0f;
+        bool finite = true;
+
+        allocationsInCallback = 0;
+        freesInCallback = 0;
+        const auto renderBlock = [&] (int b) {
+            insideAudioCallback = true;
+            proc.processBlock (buffer, midi[(size_t) b]);
+            insideAudioCallback = false;
+            peak = juce::jmax (peak, buffer.getMagnitude (0, blockSize));
+            finite = finite && testing_helpers::allFinite (buffer);
+        };
+
+        if (concurrent)
+        {
+            std::atomic<bool> done { false };
+            std::thread audio ([&] {
+                for (int b = 0; b < numBlocks; ++b)
+                    renderBlock (b);
+                done = true;
+            });
+            for (int k = 0; ! done.load(); ++k)
+            {
+                changeTheSound (proc, chunks, k);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            audio.join();
+        }
+        else
+        {
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                if (b % 5 == 2)
+                    changeTheSound (proc, chunks, b / 5);
+                renderBlock (b);
+            }
+        }
+
+        EXPECT_EQ (allocationsInCallback.load(), 0);
+        EXPECT_EQ (freesInCallback.load(), 0);
+        EXPECT_TRUE (finite);
+        EXPECT_GT (peak, 0.05f) << "notes play through the changes";
+
+        // With no block running, the next replacement releases everything retired before it.
+        proc.publishClickSample (makeNoiseClick (500, 0.5f, 99));
+        EXPECT_EQ (proc.getNumRetiredPayloads(), 0u);
+    }
+}
+
+TEST (RealTimeSafety, APayloadReplacedDuringABlockLivesUntilTheBlockEnds)
+{
+    RetiredPayloads retired;
+    auto payload = std::make_shared<int> (7);
+    const std::weak_ptr<int> watch = payload;
+
+    retired.beginBlock();
+    retired.retire (std::move (payload));
+    retired.release();
+    EXPECT_FALSE (watch.expired()) << "a block that began before the replacement may still read it";
+    retired.endBlock();
+
+    retired.beginBlock(); // a later block cannot have taken it
+    retired.release();
+    EXPECT_TRUE (watch.expired());
+    EXPECT_EQ (retired.size(), 0u);
+    retired.endBlock();
+
+    auto idle = std::make_shared<int> (8);
+    const std::weak_ptr<int> watchIdle = idle;
+    retired.retire (std::move (idle));
+    EXPECT_TRUE (watchIdle.expired()) << "no block running: released at once";
+}
+
+namespace
+{
+// Plays notes on a real audio thread while the message thread repeats edit (when given) until
+// the audio thread is done; counts what processBlock allocated and freed meanwhile.
+juce::AudioBuffer<float> playWhile (TamblorProcessor& proc, const std::function<void()>& edit, int& allocations, int& frees)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256, numBlocks = 400;
+    proc.prepareToPlay (rate, blockSize);
+    auto midi = makeNoteEveryBlocks (rate, blockSize, numBlocks);
+    juce::AudioBuffer<float> out (2, blockSize * numBlocks), block (2, blockSize);
+
+    allocationsInCallback = 0;
+    freesInCallback = 0;
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            insideAudioCallback = true;
+            proc.processBlock (block, midi[(size_t) b]);
+            insideAudioCallback = false;
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+        }
+        done = true;
+    });
+    while (edit != nullptr && ! done.load())
+        edit();
+    audio.join();
+    allocations = allocationsInCallback.load();
+    frees = freesInCallback.load();
+    return out;
+}
+} // namespace
+
+TEST (RealTimeSafety, OfflineRendersLeaveTheLiveOutputAlone)
+{
+    int allocations = 0, frees = 0;
+    TamblorProcessor quiet, raced;
+    const auto alone = playWhile (quiet, nullptr, allocations, frees);
+    juce::AudioBuffer<float> offline;
+    const auto withRenders = playWhile (raced, [&] { raced.renderOffline (offline, -1, 1.0f); }, allocations, frees);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_GT (testing_helpers::peak (alone), 0.05f);
+    EXPECT_TRUE (testing_helpers::identicalAudio (alone, withRenders));
+}
+
+TEST (RealTimeSafety, ClickStrokesWhilePlayingAllocateNothingThere)
+{
+    TamblorProcessor proc;
+    proc.parameters.state.setProperty ("importChoice", 1, nullptr);
+    int k = 0, allocations = 0, frees = 0;
+    const auto out = playWhile (proc, [&] {
+        const float t = 0.002f * (float) (k++ % 10);
+        proc.applyClickDrawing ({ { t, 0.3f }, { t + 0.01f, -0.3f } }, k % 4, k % 2 == 0);
+        if (k % 7 == 0)
+            proc.undo();
+    }, allocations, frees);
+    EXPECT_GT (k, 3);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_TRUE (testing_helpers::allFinite (out));
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -60,6 +61,32 @@ TEST (StateSettings, MissingPropertiesPlayAsOlderVersionsAndSeedingTurnsEverythi
     EXPECT_EQ (proc.getKeyHome(), 48);
 }
 
+TEST (StateSettings, EachSettingSwitchedAloneReachesOnlyItsOwnValue)
+{
+    // What the synthesiser sees of the nine settings, in the order of settingNames.
+    const auto view = [] (TamblorProcessor& proc)
+    {
+        const auto s = proc.getParameterSnapshot();
+        return std::vector<float> { proc.driveScale.load(), (float) s.shapeTilt, (float) s.keyHome, (float) s.kickFilter,
+                                    (float) s.driveSoft, (float) s.softRetrigger, (float) s.fxSerial, (float) s.clickSoft,
+                                    (float) s.synthesisMode };
+    };
+    const std::vector<float> missing { 1.0f, 0.0f, 36.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f };
+    const juce::var moved[] { 0.25, 1, 48, 1, 1, 0, 1, 1, 1 };
+    const std::vector<float> movedView { 0.25f, 1.0f, 48.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f };
+
+    TamblorProcessor proc;
+    for (size_t i = 0; i < std::size (settingNames); ++i)
+    {
+        removeSettings (proc);
+        ASSERT_EQ (view (proc), missing);
+        proc.parameters.state.setProperty (settingNames[i], moved[i], nullptr);
+        auto expected = missing;
+        expected[i] = movedView[i];
+        EXPECT_EQ (view (proc), expected) << settingNames[i] << " alone";
+    }
+}
+
 TEST (StateSettings, ADamagedDriveScaleFallsBackToOne)
 {
     TamblorProcessor proc;
@@ -88,6 +115,11 @@ TEST (StateSettings, SnapshotMapsParametersAndSettings)
     EXPECT_EQ (initial.glide, defaults.glide);
     EXPECT_EQ (initial.masterLP, 17000.0f) << "the parameter's default, not the snapshot's";
 
+    proc.setParameterValue ("eqShape", 10.0f);
+    EXPECT_NEAR (proc.getParameterSnapshot().eqShape, 1.0f, 1.0e-6f);
+
+    // Every value differs from every other row's value and from every default, so a field read
+    // from the wrong parameter fails its own row or the recheck once all rows are set.
     struct Case
     {
         const char* id;
@@ -99,49 +131,80 @@ TEST (StateSettings, SnapshotMapsParametersAndSettings)
         { "length", 1200.0f, &ParameterSnapshot::length, 1200.0f },
         { "pitchOffset", -3.5f, &ParameterSnapshot::pitchOffset, -3.5f },
         { "velocity", 0.8f, &ParameterSnapshot::velocity, 0.8f },
+        { "oscH2", 0.35f, &ParameterSnapshot::oscH2, 0.35f },
         { "oscH3", 0.25f, &ParameterSnapshot::oscH3, 0.25f },
-        { "oscDrive", 0.8f, &ParameterSnapshot::oscDrive, 0.8f }, // driveScale 1 here
+        { "oscH4", 0.65f, &ParameterSnapshot::oscH4, 0.65f },
+        { "oscDrive", 0.85f, &ParameterSnapshot::oscDrive, 0.85f }, // driveScale 1 here
         { "oscGain", -6.0f, &ParameterSnapshot::oscGain, -6.0f },
-        { "clickStart", 0.5f, &ParameterSnapshot::clickStart, 0.5f },
+        { "oscPhase", 0.15f, &ParameterSnapshot::oscPhase, 0.15f },
+        { "clickGain", -4.0f, &ParameterSnapshot::clickGain, -4.0f },
         { "clickPitch", 7.0f, &ParameterSnapshot::clickPitch, 7.0f },
-        { "distGain", 3.0f, &ParameterSnapshot::distGain, 3.0f },
+        { "clickStart", 0.55f, &ParameterSnapshot::clickStart, 0.55f },
+        { "clickLength", 0.45f, &ParameterSnapshot::clickLength, 0.45f },
+        { "distAmt", 0.7f, &ParameterSnapshot::distAmt, 0.7f },
+        { "distGain", 2.0f, &ParameterSnapshot::distGain, 2.0f },
+        { "distHP", 150.0f, &ParameterSnapshot::distHP, 150.0f },
         { "distLP", 5000.0f, &ParameterSnapshot::distLP, 5000.0f },
-        { "eqShape", 10.0f, &ParameterSnapshot::eqShape, 1.0f },
-        { "eqShape", -5.0f, &ParameterSnapshot::eqShape, -0.5f },
         { "masterHP", 100.0f, &ParameterSnapshot::masterHP, 100.0f },
+        { "masterLP", 9000.0f, &ParameterSnapshot::masterLP, 9000.0f },
         { "outGain", -12.0f, &ParameterSnapshot::outGain, -12.0f },
+        { "bendUp", 5.0f, &ParameterSnapshot::bendUp, 5.0f },
         { "bendDown", 12.0f, &ParameterSnapshot::bendDown, 12.0f },
         { "glide", 120.0f, &ParameterSnapshot::glide, 120.0f },
+        { "eqShape", -5.0f, &ParameterSnapshot::eqShape, -0.5f },
     };
+    const auto check = [] (const ParameterSnapshot& snap, const Case& c)
+    { EXPECT_NEAR (snap.*c.field, c.expected, 1.0e-3f * std::max (1.0f, std::abs (c.expected))) << c.id; };
     for (const auto& c : cases)
     {
         proc.setParameterValue (c.id, c.value);
-        EXPECT_NEAR (proc.getParameterSnapshot().*c.field, c.expected, 1.0e-3f * std::max (1.0f, std::abs (c.expected))) << c.id;
+        check (proc.getParameterSnapshot(), c);
     }
+    const auto all = proc.getParameterSnapshot();
+    for (const auto& c : cases)
+        check (all, c);
 
+    // Four distinct stage gains, so two swapped ones cannot pass.
     proc.setParameterValue ("attackGain", 3.0f);
+    proc.setParameterValue ("punchGain", -7.0f);
+    proc.setParameterValue ("bodyGain", 5.5f);
     proc.setParameterValue ("tailGain", -9.0f);
     auto s = proc.getParameterSnapshot();
     EXPECT_NEAR (s.stageGains.attack, 3.0f, 1.0e-4f);
-    EXPECT_EQ (s.stageGains.punch, 0.0f);
+    EXPECT_NEAR (s.stageGains.punch, -7.0f, 1.0e-4f);
+    EXPECT_NEAR (s.stageGains.body, 5.5f, 1.0e-4f);
     EXPECT_NEAR (s.stageGains.tail, -9.0f, 1.0e-4f);
+
+    // Each switch moved off its default alone: only its own field follows.
+    struct Switch
+    {
+        const char* id;
+        bool ParameterSnapshot::*field;
+    };
+    const Switch switches[] {
+        { "keytrack", &ParameterSnapshot::keytrack }, { "oscOn", &ParameterSnapshot::oscOn },
+        { "clickOn", &ParameterSnapshot::clickOn },   { "fxNoise", &ParameterSnapshot::fxNoise },
+        { "legato", &ParameterSnapshot::legato },     { "porta", &ParameterSnapshot::porta },
+    };
+    for (const auto& moved : switches)
+    {
+        proc.setParameterValue (moved.id, defaults.*moved.field ? 0.0f : 1.0f);
+        s = proc.getParameterSnapshot();
+        for (const auto& other : switches)
+            EXPECT_EQ (s.*other.field, (defaults.*other.field) != (&other == &moved)) << moved.id << " moved, " << other.id;
+        proc.setParameterValue (moved.id, defaults.*moved.field ? 1.0f : 0.0f);
+    }
 
     proc.setParameterValue ("fxType", 5.0f); // "Analog"
     proc.setParameterValue ("masterHPSlope", 3.0f);
-    proc.setParameterValue ("keytrack", 1.0f);
-    proc.setParameterValue ("oscOn", 0.0f);
-    proc.setParameterValue ("porta", 1.0f);
+    proc.setParameterValue ("masterLPSlope", 2.0f);
     s = proc.getParameterSnapshot();
     EXPECT_EQ (s.fxType, 5);
     EXPECT_EQ (s.masterHPSlope, 3);
-    EXPECT_EQ (s.masterLPSlope, 0);
-    EXPECT_TRUE (s.keytrack);
-    EXPECT_FALSE (s.oscOn);
-    EXPECT_TRUE (s.porta);
-    EXPECT_FALSE (s.legato);
+    EXPECT_EQ (s.masterLPSlope, 2);
 
     proc.parameters.state.setProperty ("driveScale", 0.5, nullptr);
-    EXPECT_NEAR (proc.getParameterSnapshot().oscDrive, 0.4f, 1.0e-6f);
+    EXPECT_NEAR (proc.getParameterSnapshot().oscDrive, 0.425f, 1.0e-6f);
 }
 
 TEST (StateSettings, CrossedClickFiltersOpenUnlessTheKickFilterIsOn)
@@ -235,7 +298,7 @@ TEST (StateSettings, SmallHelpers)
 
     TamblorProcessor proc;
     EXPECT_FALSE (proc.hasSourceSample());
-    std::atomic_store (&proc.sourceSample, std::make_shared<ClickSample>());
+    proc.publishSourceSample (std::make_shared<ClickSample>());
     EXPECT_TRUE (proc.hasSourceSample());
 }
 

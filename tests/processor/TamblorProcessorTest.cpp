@@ -4,19 +4,31 @@
 
 namespace
 {
+// Runs one block and returns the editor's queued messages it took (the queue empties once they
+// are delivered); nothing when the queue could not be read or was not taken.
 std::vector<juce::MidiMessage> drainGuiQueue (TamblorProcessor& proc)
 {
+    std::vector<juce::MidiMessage> queued;
+    {
+        const juce::ScopedTryLock lock (proc.guiMidiLock);
+        if (! lock.isLocked())
+            return {};
+        for (const auto m : proc.guiMidiQueue)
+        {
+            EXPECT_EQ (m.samplePosition, 0);
+            queued.push_back (m.getMessage());
+        }
+    }
+
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
     proc.processBlock (buffer, midi);
+    EXPECT_TRUE (midi.isEmpty()) << "the host's buffer is left as it was";
 
-    std::vector<juce::MidiMessage> out;
-    for (const auto m : midi)
-    {
-        EXPECT_EQ (m.samplePosition, 0);
-        out.push_back (m.getMessage());
-    }
-    return out;
+    const juce::ScopedTryLock lock (proc.guiMidiLock);
+    if (! lock.isLocked() || ! proc.guiMidiQueue.isEmpty())
+        return {};
+    return queued;
 }
 } // namespace
 
@@ -219,4 +231,30 @@ TEST (TamblorProcessor, TinyOutputIsFlushedToExactZero)
             EXPECT_EQ (largest, 0.0f);
         }
     }
+}
+
+TEST (TamblorProcessor, EditorNotesJoinTheHostsAndWaitWhenItsBlockIsFull)
+{
+    TamblorProcessor proc;
+    proc.prepareToPlay (44100.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+
+    juce::MidiBuffer host;
+    host.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 10);
+    proc.sendNoteOn (48, 1.0f);
+    proc.processBlock (buffer, host);
+    EXPECT_EQ (proc.liveSynth.soundingNote.load(), 48);
+    EXPECT_EQ (host.getNumEvents(), 1) << "the host's buffer keeps only its own events";
+
+    // A block whose host MIDI fills the reserve: the editor's note is played one block later.
+    juce::MidiBuffer crowded;
+    for (int i = 0; i < 5000; ++i)
+        crowded.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), i % 64);
+    proc.sendNoteOn (50, 1.0f);
+    proc.processBlock (buffer, crowded);
+    EXPECT_EQ (proc.liveSynth.soundingNote.load(), 48);
+
+    juce::MidiBuffer empty;
+    proc.processBlock (buffer, empty);
+    EXPECT_EQ (proc.liveSynth.soundingNote.load(), 50);
 }

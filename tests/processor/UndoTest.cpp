@@ -236,13 +236,13 @@ TEST (Undo, TheRedoEntryHasTheKindOfTheUndoneOne)
 {
     TamblorProcessor proc;
     auto first = makeClickSample();
-    std::atomic_store (&proc.clickSample, first);
+    proc.publishClickSample (first);
 
     proc.pushUndo (true);
     ASSERT_EQ (proc.undoStack.back().click, first);
 
     auto second = makeClickSample();
-    std::atomic_store (&proc.clickSample, second);
+    proc.publishClickSample (second);
     proc.undo();
     ASSERT_EQ (proc.redoStack.size(), 1u);
     EXPECT_EQ (proc.redoStack.back().click, second) << "the redo entry keeps the click it replaced";

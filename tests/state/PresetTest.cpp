@@ -84,7 +84,7 @@ TEST_F (Presets, SavedNamesWithBackslashesAndDotsAreListedAndLoadAgain)
     ASSERT_TRUE (p->savePreset ("My.Kick.v2"));
     ASSERT_TRUE (q->loadPreset ("My.Kick.v2"));
     EXPECT_NEAR (q->getParameterValue ("length"), 555.0f, 0.5f);
-    EXPECT_EQ (userFolder().findChildFiles (juce::File::findFiles, true, "*.part").size(), 0);
+    EXPECT_EQ (userFolder().findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
 
     // A preset file is the state document with its name, in the default text format.
     const auto text = userFolder().getChildFile ("My.Kick.v2.tbpreset").loadFileAsString();

@@ -111,6 +111,8 @@ TEST (StateFormat, RoundTripRestoresEverything)
     EXPECT_FALSE (restored->curveActive[6]);
     EXPECT_TRUE (restored->curveActive[5] && restored->curveActive[14]);
     EXPECT_FLOAT_EQ (restored->hzAttack, 3000.0f);
+    EXPECT_FLOAT_EQ (restored->hzPunch, 300.0f);
+    EXPECT_FLOAT_EQ (restored->hzBody, 70.0f);
 
     // The click at its own level (peak 2), its mask, the source sample and the wave tables.
     const auto click = std::atomic_load (&b->clickSample);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -20,7 +21,7 @@ int countSignChanges (const float* x, int from, int to)
 }
 } // namespace
 
-TEST (BuiltInClick, LayoutAndFirstSample)
+TEST (BuiltInClick, LayoutAndSamplesFollowTheFormula)
 {
     const auto click = makeBuiltInClick();
     ASSERT_NE (click, nullptr);
@@ -35,6 +36,23 @@ TEST (BuiltInClick, LayoutAndFirstSample)
     const double noise0 = 2.0 * (double) (s >> 16) / 4294967296.0 - 1.0;
     const double expected = 0.9 * (0.35 * noise0 + std::sin (juce::MathConstants<double>::twoPi * 2500.0 / 44100.0));
     EXPECT_NEAR (click->audio.getSample (0, 0), expected, 1e-6);
+
+    // Later samples against the whole formula in double precision, so that each decay constant
+    // and the chirp's fall are pinned where they matter (the noise has gone by 1000).
+    std::uint64_t seed = 7;
+    double phase = 0.0;
+    std::vector<double> reference;
+    for (int i = 0; i < 1764; ++i)
+    {
+        const double t = i / 44100.0;
+        phase += 700.0 * std::pow (25.0 / 7.0, std::exp (-t / 0.004)) / 44100.0;
+        seed = (seed * 25214903917ull + 11ull) & ((1ull << 48) - 1);
+        const double noise = 2.0 * std::min ((double) (seed >> 16) / 4294967296.0, 0.9999999) - 1.0;
+        const double tone = std::sin (juce::MathConstants<double>::twoPi * phase) * std::exp (-t / 0.007);
+        reference.push_back ((std::exp (-t / 0.0025) * noise * 0.35 + tone) * 0.9);
+    }
+    for (int i : { 1, 37, 100, 441, 1000, 1763 })
+        EXPECT_NEAR (click->audio.getSample (0, i), reference[(size_t) i], 2e-6) << i;
 }
 
 TEST (BuiltInClick, DeterministicFiniteAndFalling)

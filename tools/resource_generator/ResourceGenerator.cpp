@@ -108,7 +108,7 @@ std::vector<PresetSpec> presetSpecs()
             pts ({{0.0f, 1.0f, 0.4f}, {0.15f, 0.0f}, {1.0f, 0.0f}}), 0.35f, 1.0f, ClickSource::factoryPath, 11},
 
         {"Orvalle Kicks/Industrial Grind", false,
-            {{"length", 560.0f}, {"distType", 4.0f}, {"distAmt", 0.7f}, {"distGain", -6.0f},
+            {{"length", 560.0f}, {"distType", 4.0f}, {"distAmt", 0.7f},
                 {"clickGain", 1.0f}, {"outGain", -5.0f}, {"masterLP", 9000.0f}},
             pts ({{0.0f, 1600.0f, -0.4f}, {0.05f, 150.0f, -0.3f}, {0.4f, 58.0f}}),
             pts ({{0.0f, 1.0f}, {0.45f, 0.9f, 0.5f}, {1.0f, 0.0f}}),
@@ -142,7 +142,7 @@ std::vector<PresetSpec> presetSpecs()
             pts ({{0.0f, 1.0f, 0.5f}, {0.1f, 0.0f}, {1.0f, 0.0f}}), 0.1f, 1.0f, ClickSource::embedded, 7},
 
         {"Orvalle Kicks/Gabber Distort", false,
-            {{"length", 600.0f}, {"distType", 2.0f}, {"distAmt", 0.95f}, {"distGain", -8.0f},
+            {{"length", 600.0f}, {"distType", 2.0f}, {"distAmt", 0.95f},
                 {"clickGain", -2.0f}, {"outGain", -6.0f}, {"oscDrive", 0.5f}},
             pts ({{0.0f, 2000.0f, -0.5f}, {0.04f, 180.0f, -0.3f}, {0.25f, 66.0f}, {1.0f, 60.0f}}),
             pts ({{0.0f, 1.0f}, {0.7f, 0.95f, 0.6f}, {1.0f, 0.0f}}),
@@ -166,10 +166,7 @@ void resetToDefaultSound (TamblorProcessor& p)
     p.setEnvelopeSet (EnvelopeSet {});
     p.handleUpdateNowIfNeeded();
 
-    for (auto* property : {"clickSamplePath", "clickData", "clickScale", "clickName", "clickMask", "importedTop"})
-        p.parameters.state.removeProperty (property, nullptr);
-    p.clickName = p.builtInClick->name;
-    std::atomic_store (&p.clickSample, p.builtInClick);
+    p.resetClickToBuiltIn();
     p.presetName = {};
 }
 
@@ -237,7 +234,7 @@ void makeOlderForm (juce::XmlElement& doc, TamblorProcessor& p, const char* name
         fail (juce::String (name) + ": " + juce::String (params) + " PARAM children");
 }
 
-juce::String buildPreset (const PresetSpec& spec)
+juce::String buildPreset (const PresetSpec& spec, float outGainOffset)
 {
     TamblorProcessor p;
     resetToDefaultSound (p);
@@ -252,6 +249,8 @@ juce::String buildPreset (const PresetSpec& spec)
     p.handleUpdateNowIfNeeded();
     for (const auto& [id, value] : spec.params)
         p.setParameterValue (id, value);
+    if (outGainOffset != 0.0f)
+        p.setParameterValue ("outGain", p.getParameterValue ("outGain") + outGainOffset);
     p.handleUpdateNowIfNeeded();
 
     if (! spec.pitch.empty())
@@ -335,6 +334,7 @@ float renderPeakDb (const juce::String& text)
 
 void writePresetArchive (const juce::File& target)
 {
+    constexpr float targetPeakDb = -1.0f;
     // A fixed time keeps the archive the same on every run.
     const juce::Time stamp (2025, 0, 1, 12, 0, 0, 0, true);
     juce::ZipFile::Builder builder;
@@ -349,7 +349,10 @@ void writePresetArchive (const juce::File& target)
                 name.upToFirstOccurrenceOf ("/", true, false), stamp);
             folderAdded = true;
         }
-        const auto text = buildPreset (spec);
+        // Every kick but the default one peaks at the same level; the output gain sets it.
+        auto text = buildPreset (spec, 0.0f);
+        if (std::string (spec.name) != "Default")
+            text = buildPreset (spec, std::round ((targetPeakDb - renderPeakDb (text)) * 10.0f) / 10.0f);
         std::printf ("%-36s %s %6.1f dBFS\n", spec.name, spec.currentForm ? "current" : "older  ", renderPeakDb (text));
         auto block = std::make_unique<juce::MemoryBlock> (text.toRawUTF8(), text.getNumBytesAsUTF8());
         builder.addEntry (new juce::MemoryInputStream (*block.release(), true), 9, name + ".tbpreset", stamp);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Keeps replaced payloads alive until no audio block can still be reading them, so the audio
+// thread never drops the last reference to one (which would free memory inside processBlock).
+//
+// The audio thread brackets every block that reads published payloads with beginBlock and
+// endBlock and reads only raw pointers published before it began. A payload retired while no
+// block runs is released at once; one retired during a block is released once that block has
+// ended, on the next retire or from a short timer, always on the message thread.
+class RetiredPayloads : private juce::Timer
+{
+public:
+    RetiredPayloads() = default;
+    ~RetiredPayloads() override;
+
+    // Audio thread.
+    void beginBlock() noexcept { blockCounter.fetch_add (1); }
+    void endBlock() noexcept { blockCounter.fetch_add (1); }
+
+    // Message thread: call after the replacement has been published.
+    void retire (std::shared_ptr<const void> payload);
+
+    // Message thread: drops every payload no block can be reading any more.
+    void release();
+
+    size_t size() const noexcept { return entries.size(); }
+
+private:
+    void timerCallback() override;
+
+    struct Entry
+    {
+        std::shared_ptr<const void> payload;
+        std::uint64_t counterAtRetire;
+    };
+
+    std::vector<Entry> entries;
+    std::atomic<std::uint64_t> blockCounter {0}; // odd while a block runs
+
+    JUCE_DECLARE_NON_COPYABLE (RetiredPayloads)
+};
