@@ -2,6 +2,8 @@
 
 #include "state/FactoryArchive.h"
 
+#include <sys/stat.h>
+
 using namespace preset_test;
 
 namespace
@@ -149,4 +151,31 @@ TEST_F (FactoryPresets, TheFirstListedDefaultWins)
     auto r = makeProcessor();
     EXPECT_EQ (r->presetName, "A/default");
     EXPECT_NEAR (r->getParameterValue ("length"), 777.0f, 0.5f);
+}
+
+// Factory clicks are named by path and come from the embedded resources; embedded clicks play
+// from the document.
+TEST_F (FactoryPresets, PresetClicksComeFromTheResourcesOrTheDocument)
+{
+    auto p = makeProcessor();
+    ASSERT_TRUE (p->loadPreset ("Orvalle Kicks/808 Boom"));
+    EXPECT_EQ (p->clickName, "Click 9");
+    EXPECT_EQ (p->parameters.state.getProperty ("clickSamplePath").toString(), "factory:Click 9");
+    EXPECT_FALSE (p->parameters.state.hasProperty ("clickData"));
+    const auto click = std::atomic_load (&p->clickSample);
+    ASSERT_NE (click, nullptr);
+    EXPECT_EQ (click->sampleRate, 44100.0);
+
+    ASSERT_TRUE (p->loadPreset ("Orvalle Kicks/Deep House"));
+    EXPECT_EQ (p->clickName, "Click 7");
+    EXPECT_EQ (std::atomic_load (&p->clickSample)->sampleRate, 48000.0);
+}
+
+// A FIFO where the user's default preset would be never blocks the start.
+TEST_F (FactoryPresets, StartIsNotBlockedByASpecialFile)
+{
+    userFolder().createDirectory();
+    ASSERT_EQ (mkfifo (userFolder().getChildFile ("Default.tbpreset").getFullPathName().toRawUTF8(), 0600), 0);
+    auto p = makeProcessor();
+    EXPECT_EQ (p->presetName, "Default");
 }
