@@ -4,6 +4,7 @@
 
 #include "processor/SpinWait.h"
 #include "state/ClickLibrary.h"
+#include "state/PresetFolders.h"
 
 #include <cmath>
 
@@ -59,7 +60,9 @@ TamblorProcessor::TamblorProcessor()
     clickName = "Built-in click";
     publishClickSample (builtInClick);
 
+    // The user's click library exists from the start; the sound starts on the "default" preset.
     getClicksFolder();
+    loadStartupPreset();
 }
 
 TamblorProcessor::~TamblorProcessor()

@@ -194,6 +194,20 @@ public:
     // Replaced payloads not yet released (a block that began before the replacement may read them).
     size_t getNumRetiredPayloads() const noexcept { return retiredPayloads.size(); }
 
+    //==============================================================================
+    // Presets (user folder, factory folder, embedded archive). Message thread.
+    // Loads the preset of that name (exact letter case); false, with nothing changed, when none
+    // can be read as a TamblorState document. One undo step brings the previous sound back.
+    bool loadPreset (const juce::String& name);
+    // Writes the present sound into the user folder under that name ("Folder/Name" or
+    // "Folder\\Name" makes a category); false when nothing was written.
+    bool savePreset (const juce::String& name);
+    // Every preset name of the user folder, the factory folder and the archive, each once,
+    // sorted ignoring letter case.
+    juce::StringArray getPresetNames();
+    // The constructor's start: the first listed preset named "default" in any letter case.
+    void loadStartupPreset();
+
 private:
     void queueGuiMidi (const juce::MidiMessage& message);
 
