@@ -43,9 +43,10 @@ void reportRealTime (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * noteSeconds, benchmark::Counter::kIsRate);
 }
 
-void RenderOffline3sDefault (benchmark::State& state)
+// Argument 0: the default sound (the baseline); 1: the full chain.
+void RenderOffline3s (benchmark::State& state)
 {
-    auto p = makeKick (false);
+    auto p = makeKick (state.range (0) != 0);
     juce::AudioBuffer<float> out;
     for (auto _ : state)
     {
@@ -54,20 +55,7 @@ void RenderOffline3sDefault (benchmark::State& state)
     }
     reportRealTime (state);
 }
-BENCHMARK (RenderOffline3sDefault)->Unit (benchmark::kMillisecond);
-
-void RenderOffline3sFullChain (benchmark::State& state)
-{
-    auto p = makeKick (true);
-    juce::AudioBuffer<float> out;
-    for (auto _ : state)
-    {
-        p->renderOffline (out, -1, 1.0f);
-        benchmark::DoNotOptimize (out.getReadPointer (0));
-    }
-    reportRealTime (state);
-}
-BENCHMARK (RenderOffline3sFullChain)->Unit (benchmark::kMillisecond);
+BENCHMARK (RenderOffline3s)->ArgName ("fullChain")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 // One stroke of 100 ms with the given tool on a SYNTHESIS kick; each stroke starts from the same
 // click (the undo step it pushes is taken back outside the timing).
