@@ -1,5 +1,6 @@
 #include "envelope_editor/EnvelopeEditor.h"
 
+#include "look/Theme.h"
 #include "processor/ParameterLayout.h"
 #include "processor/TamblorProcessor.h"
 
@@ -30,11 +31,11 @@ EnvelopeEditor::EnvelopeEditor (TamblorProcessor& p)
     setOpaque (true);
     setWantsKeyboardFocus (true);
 
-    valueEditor.setFont (juce::Font (12.0f));
-    valueEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1b1d20));
-    valueEditor.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe8eaed));
-    valueEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff4cc4a6));
-    valueEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff4cc4a6));
+    valueEditor.setFont (Theme::uiFont (12.0f));
+    valueEditor.setColour (juce::TextEditor::backgroundColourId, Theme::well());
+    valueEditor.setColour (juce::TextEditor::textColourId, Theme::text());
+    valueEditor.setColour (juce::TextEditor::outlineColourId, Theme::accent());
+    valueEditor.setColour (juce::TextEditor::focusedOutlineColourId, Theme::accent());
     valueEditor.onReturnKey = [this]
     {
         applyTypedValue (valueEditor.getText());
@@ -49,7 +50,13 @@ EnvelopeEditor::EnvelopeEditor (TamblorProcessor& p)
     refreshFromProcessor();
 }
 
-EnvelopeEditor::~EnvelopeEditor() = default;
+EnvelopeEditor::~EnvelopeEditor()
+{
+    // A host must never see a change gesture that does not end.
+    if (stageGestureOpen && draggedStage >= 0)
+        if (auto* param = processor.parameters.getParameter (stageGainParamId (draggedStage)))
+            param->endChangeGesture();
+}
 
 //==============================================================================
 void EnvelopeEditor::refreshFromProcessor()
@@ -59,10 +66,9 @@ void EnvelopeEditor::refreshFromProcessor()
         return;
 
     const bool gestureUnderWay = draggedPoint >= 0 || draggedBend >= 0;
-    std::vector<float> timesBefore;
+    std::vector<EnvelopePoint> before;
     if (gestureUnderWay)
-        for (const auto& p : currentCurve().points)
-            timesBefore.push_back (p.t);
+        before = currentCurve().points;
 
     envelopes = *published;
 
@@ -74,13 +80,18 @@ void EnvelopeEditor::refreshFromProcessor()
     }
 
     // The curve was replaced under a drag (undo, a preset from the host): the drag's indices and
-    // snapshot describe the old curve, so the gesture ends here. Our own commits keep the times.
+    // snapshot describe the old curve, so the gesture ends here. What we published comes back
+    // with its times and, but for the knobs' rounding, its values.
     if (gestureUnderWay)
     {
         const auto& now = currentCurve().points;
-        bool same = now.size() == timesBefore.size();
+        const bool pitchCurve = mode == Mode::pitch;
+        bool same = now.size() == before.size();
         for (size_t i = 0; same && i < now.size(); ++i)
-            same = std::abs (now[i].t - timesBefore[i]) < 1.0e-6f;
+        {
+            const float tolerance = pitchCurve ? 0.005f * juce::jmax (std::abs (before[i].v), 1.0f) : 0.005f;
+            same = std::abs (now[i].t - before[i].t) < 1.0e-6f && std::abs (now[i].v - before[i].v) <= tolerance;
+        }
         if (! same)
             endGesture();
     }

@@ -156,6 +156,9 @@ private:
     void paintCurves (juce::Graphics& g);
     void paintPoints (juce::Graphics& g);
     juce::String pointReadout (const EnvelopePoint& p) const;
+    std::vector<int> pitchLabelNotes() const;
+    // "C3" for MIDI note 60; empty outside 0..127.
+    static juce::String noteName (int midiNote);
 
     //==============================================================================
     // Seams of the keys/clipboard/menu step and of the DRAW tools (EnvelopeEditorSeams.cpp)

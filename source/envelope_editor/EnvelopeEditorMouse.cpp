@@ -17,6 +17,10 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
     if (plotIsEmpty())
         return;
 
+    // A release that never arrived leaves no host gesture open.
+    if (stageGestureOpen)
+        releaseStrip();
+
     if (isShowing())
         grabKeyboardFocus();
 

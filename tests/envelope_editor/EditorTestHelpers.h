@@ -32,6 +32,10 @@ struct EnvelopeEditorProbe
         return {ed.timeToX (p.t), ed.valueToY (p.v)};
     }
     juce::String knobValueText (float v) const { return ed.knobValueText (v); }
+    juce::String pointReadout (const EnvelopePoint& p) const { return ed.pointReadout (p); }
+    std::vector<int> pitchLabelNotes() const { return ed.pitchLabelNotes(); }
+    static juce::String noteName (int n) { return EnvelopeEditor::noteName (n); }
+    StageBoundaries stageBoundaries() const { return ed.envelopes.getStageBoundaries(); }
     void zoomAround (float centre, float factor) { ed.zoomAround (centre, factor); }
     Envelope& curve() const { return ed.currentCurve(); }
     std::set<int>& selection() const { return ed.selection; }
@@ -46,15 +50,17 @@ namespace editor_testing
 // Documents and settings folders of the run live in a temporary home, never the user's.
 inline void useTemporaryHome()
 {
-    static const juce::File home = []
+    struct TemporaryHome
     {
-        auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("borvane-curve-tests-" + juce::String (juce::Time::currentTimeMillis()));
-        dir.createDirectory();
-        setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
-        return dir;
-    }();
-    juce::ignoreUnused (home);
+        TemporaryHome()
+        {
+            dir.createDirectory();
+            setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
+        }
+        ~TemporaryHome() { dir.deleteRecursively(); }
+        juce::File dir = juce::File::createTempFile ("borvane-curve-home");
+    };
+    static const TemporaryHome home;
 }
 
 inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {},

@@ -86,6 +86,36 @@ TEST_F (EditorFaults, CurveReplacedByTheHostMidDrag)
     release (from);
 }
 
+TEST_F (EditorFaults, SameTimesOtherValuesFromTheHostEndTheDrag)
+{
+    // Flat curves share their times: a loaded sound differs only in its values.
+    ed->setMode (EnvelopeEditor::dist);
+    const auto from = probe().pointPos (1);
+    press (from);
+    drag (from + juce::Point<float> (0.0f, 30.0f));
+
+    EnvelopeSet loaded;
+    loaded.dist = makeFlatEnvelope (0.25f);
+    publish (loaded);
+    drag (from + juce::Point<float> (0.0f, 60.0f));
+    release (from);
+    EXPECT_FLOAT_EQ (published()->dist.points[1].v, 0.25f);
+
+    // The knob coupling's own rounding does not end a drag of a knob curve's first point.
+    ed->curveIndex = 12; // output gain, 0.1 dB steps
+    ed->setMode (EnvelopeEditor::knob);
+    const auto first = probe().pointPos (0);
+    press (first);
+    for (int i = 1; i <= 4; ++i)
+    {
+        drag (first + juce::Point<float> (0.0f, -7.3f * (float) i));
+        testing_helpers::pumpMessages (5);
+        ed->refreshFromProcessor();
+    }
+    EXPECT_EQ (probe().draggedPoint(), 0);
+    release (first);
+}
+
 TEST_F (EditorFaults, RefreshDropsStaleIndices)
 {
     ed->setMode (EnvelopeEditor::pitch);

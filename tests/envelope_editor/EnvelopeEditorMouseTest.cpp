@@ -108,6 +108,29 @@ TEST_F (EditorMouse, DragMovesAPointWithOneUndoStep)
     EXPECT_FLOAT_EQ (undone.points[1].v, before.points[1].v);
 }
 
+TEST_F (EditorMouse, DraggedPointFollowsThePointerOnEveryTimeAxis)
+{
+    const struct
+    {
+        bool log;
+        float viewStart, span;
+    } views[] {{false, 0.0f, 1.0f}, {true, 0.0f, 1.0f}, {false, 0.4f, 0.3f}, {true, 0.5f, 0.4f}};
+
+    for (const auto& v : views)
+    {
+        TearDown();
+        SetUp();
+        ed->setLogTime (v.log);
+        ed->setView (v.viewStart, v.span);
+        const auto from = probe().pointPos (1);
+        const juce::Point<float> to (from.x + 70.0f, from.y + 20.0f);
+        dragPoint (1, {to});
+        const auto& pt = publishedCurve (EnvelopeEditor::amp).points[1];
+        EXPECT_NEAR (probe().timeToX (pt.t), to.x, 0.05f) << v.log << " " << v.viewStart;
+        EXPECT_NEAR (probe().valueToY (pt.v), to.y, 0.01f) << v.log << " " << v.viewStart;
+    }
+}
+
 TEST_F (EditorMouse, FineDragWithCmdMovesAFifth)
 {
     auto p = probe();
@@ -338,6 +361,15 @@ TEST_F (EditorMouse, StageGainDragWithOneUndoStepInsideAHostGesture)
 
     proc->undo();
     EXPECT_NEAR (proc->getParameterValue ("tailGain"), -24.0f, 1.0e-4f);
+
+    // A gesture left open by a lost release, or by the editor going away, is ended.
+    press (at);
+    drag (at + juce::Point<float> (0.0f, -8.0f));
+    press (at);
+    EXPECT_EQ (gestures.begins, gestures.ends);
+    drag (at + juce::Point<float> (0.0f, -16.0f));
+    ed.reset();
+    EXPECT_EQ (gestures.begins, gestures.ends);
     tail->removeListener (&gestures);
 }
 
