@@ -157,6 +157,7 @@ private:
     void paintPoints (juce::Graphics& g);
     juce::String pointReadout (const EnvelopePoint& p) const;
     std::vector<int> pitchLabelNotes() const;
+    std::vector<float> timeGridTicks() const; // ms, ascending
     // "C3" for MIDI note 60; empty outside 0..127.
     static juce::String noteName (int midiNote);
 

@@ -103,7 +103,7 @@ void EnvelopeEditor::paint (juce::Graphics& g)
     }
 }
 
-void EnvelopeEditor::paintTimeGrid (juce::Graphics& g)
+std::vector<float> EnvelopeEditor::timeGridTicks() const
 {
     const float L = juce::jmax (lengthMs(), 1.0e-3f);
     std::vector<float> ticks;
@@ -115,22 +115,30 @@ void EnvelopeEditor::paintTimeGrid (juce::Graphics& g)
         for (const float tick : fixedTicks)
             if (tick >= from && tick <= to)
                 ticks.push_back (tick);
+        return ticks;
     }
-    else
-    {
-        static const float steps[] {0.1f, 0.2f, 0.5f, 1, 2, 5, 10, 20, 25, 50, 100, 200, 250, 500};
-        float step = 500.0f;
-        for (const float s : steps)
-            if (visibleSpanMs() / s <= 12.0f)
-            {
-                step = s;
-                break;
-            }
 
-        const auto first = (long long) std::ceil (L * viewStart / step);
-        for (auto k = first; (float) k * step <= L * viewEnd + 0.001f && ticks.size() < 200; ++k)
-            ticks.push_back ((float) k * step);
-    }
+    // The length comes back from its parameter with rounding: 600 ms may read 600.00006.
+    static const float steps[] {0.1f, 0.2f, 0.5f, 1, 2, 5, 10, 20, 25, 50, 100, 200, 250, 500};
+    float step = 500.0f;
+    for (const float s : steps)
+        if (visibleSpanMs() / s <= 12.0f + 1.0e-3f)
+        {
+            step = s;
+            break;
+        }
+
+    const float firstStep = L * viewStart / step;
+    const auto first = (long long) std::ceil (firstStep - 1.0e-5f * juce::jmax (1.0f, firstStep));
+    for (auto k = first; (float) k * step <= L * viewEnd + 0.001f && ticks.size() < 200; ++k)
+        ticks.push_back ((float) k * step);
+    return ticks;
+}
+
+void EnvelopeEditor::paintTimeGrid (juce::Graphics& g)
+{
+    const float L = juce::jmax (lengthMs(), 1.0e-3f);
+    const auto ticks = timeGridTicks();
 
     const float top = plotTop, ph = plotHeight(), bottom = plotBottom();
     int lastLabelX = 0;

@@ -123,6 +123,39 @@ TEST_F (EditorPaint, StageHandleSitsAtItsGain)
     }
 }
 
+TEST_F (EditorPaint, TimeGridTicks)
+{
+    const auto range = [] (float from, float to, float step)
+    {
+        std::vector<float> v;
+        for (int k = 0; from + (float) k * step <= to + 1.0e-3f; ++k)
+            v.push_back (from + (float) k * step);
+        return v;
+    };
+    const struct
+    {
+        float lengthMs;
+        bool log;
+        float viewStart, span;
+        std::vector<float> ticks;
+    } cases[] {
+        {600.0f, false, 0.0f, 1.0f, range (0.0f, 600.0f, 50.0f)}, // 600 / 50 = 12 ticks spans
+        {1000.0f, false, 0.0f, 1.0f, range (0.0f, 1000.0f, 100.0f)},
+        {600.0f, false, 0.5f, 0.01f, range (300.0f, 306.0f, 0.5f)},
+        {600.0f, true, 0.0f, 1.0f, {0.1f, 0.2f, 0.5f, 1, 2, 3, 5, 7, 10, 15, 20, 30, 50, 70, 100, 150, 200, 300, 500}},
+    };
+    for (const auto& c : cases)
+    {
+        proc->setParameterValue ("length", c.lengthMs);
+        ed->setLogTime (c.log);
+        ed->setView (c.viewStart, c.span);
+        const auto ticks = probe().timeGridTicks();
+        ASSERT_EQ (ticks.size(), c.ticks.size()) << c.lengthMs << " " << c.viewStart;
+        for (size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_NEAR (ticks[i], c.ticks[i], 1.0e-3f) << c.lengthMs << " " << i;
+    }
+}
+
 TEST_F (EditorPaint, PitchLabelsStayOnTheAxisAtAnyOffset)
 {
     ed->setMode (EnvelopeEditor::pitch);
