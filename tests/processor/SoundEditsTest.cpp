@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 
+#include "SoundTestHelpers.h"
 #include "processor/TamblorProcessor.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +32,6 @@ std::unique_ptr<TamblorProcessor> makeRichSound()
     return p;
 }
 
-void setPitchEnd (TamblorProcessor& p, float hz)
-{
-    auto set = *p.getEnvelopeSet();
-    set.pitch.points.back().v = hz;
-    p.setEnvelopeSet (set);
-}
 } // namespace
 
 TEST (SoundEdits, StageThresholdsAreLimitedAndUndone)
@@ -80,7 +75,7 @@ TEST (SoundEdits, StageThresholdsAreLimitedAndUndone)
 TEST (SoundEdits, RootNoteAndTuning)
 {
     auto p = makeProcessor();
-    setPitchEnd (*p, 50.0f);
+    sound_test::setPitchEnd (*p, 50.0f);
     const auto root = [&]
     { return p->getEnvelopeSet()->getRootNote (p->getParameterSnapshot()); };
     EXPECT_NEAR (root(), 31.35f, 0.005f);
