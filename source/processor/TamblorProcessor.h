@@ -125,6 +125,15 @@ public:
     void pushUndoSnapshot (UndoSnapshot snap);
 
     //==============================================================================
+    // Sound edits. Message thread; each pushes one undo step first (INIT clears the history).
+    void initPatch();
+    // Cuts the normalised span from..to out of the curves, wave tables and click.
+    void glueRange (float from, float to);
+    void setStageThreshold (int stage, float hz); // 0 attack, 1 punch, 2 body; Hz, 20..10000
+    void setRootNote (float midiNote);             // moves pitchOffset so the kick ends on midiNote
+    void tuneToNearestNote();
+
+    //==============================================================================
     // Click drawing. Message thread. Paints a stroke (seconds from the note start, target output
     // amplitude) into a copy of the click of a SYNTHESIS kick and raises its mask there; tool 0
     // complex, 1 smooth, 2 eraser, 3 fade (reversed: fade out). Empty on success.
