@@ -1,5 +1,7 @@
 #include "processor/TamblorProcessor.h"
 
+#include "editor/TamblorEditor.h"
+
 #include "processor/SpinWait.h"
 #include "state/ClickLibrary.h"
 
@@ -166,7 +168,7 @@ bool TamblorProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* TamblorProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TamblorEditor (*this);
 }
 
 bool TamblorProcessor::hasEditor() const { return true; }

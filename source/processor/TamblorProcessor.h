@@ -125,6 +125,20 @@ public:
     // Pushes a snapshot made earlier (a full-state one, say) with pushUndo's rules.
     void pushUndoSnapshot (UndoSnapshot snap);
 
+    //==============================================================================
+    // Click drawing. Message thread. Paints a stroke (seconds from the note start, target output
+    // amplitude) into a copy of the click of a SYNTHESIS kick and raises its mask there; tool 0
+    // complex, 1 smooth, 2 eraser, 3 fade (reversed: fade out). Empty on success.
+    juce::String applyClickDrawing (const std::vector<std::pair<float, float>>& stroke, int tool, bool reversed);
+
+    //==============================================================================
+    // Offline render and WAV export. Message thread; the offline core never disturbs the live one.
+    // One whole note of the current sound; note < 0 is the home key.
+    void renderOffline (juce::AudioBuffer<float>& out, int note, float velocity);
+    // The note as a 24-bit WAV in this user's temporary folder; its full path, or empty when the
+    // folder is refused or the file cannot be written.
+    juce::String exportTempWav (int note, float velocity);
+
     // At most 4 s of a file, its first one or two channels; false for anything unreadable.
     bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& out, double& sampleRate, juce::String& name);
 

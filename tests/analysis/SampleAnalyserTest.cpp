@@ -129,9 +129,14 @@ TEST (SampleAnalyser, PreciseAnalysisRecoversTheSweepAndTheDecay)
         const auto& pts = r.pitch.points;
 
         // One locked point per cycle: about as many as the kick has cycles in the analysed span.
+        // Each is locked half a period after the phase the oscillator starts its cycles at.
         EXPECT_FALSE (pts[0].lock);
+        const float half = std::fmod (0.5f - r.startPhase + 2.0f, 1.0f);
         for (size_t i = 1; i < pts.size(); ++i)
+        {
             EXPECT_TRUE (pts[i].lock) << i;
+            EXPECT_NEAR (pts[i].lockPhase, half, 1.0e-6f) << i;
+        }
         EXPECT_NEAR ((double) pts.size() - 1.0, kick.phase (pts.back().t * length + toKick) - kick.phase (pts[1].t * length + toKick) + 1.0, 1.0);
 
         double worstPitch = 0.0, worstAmp = 0.0;
@@ -182,17 +187,53 @@ TEST (SampleAnalyser, PlainAnalysisRecoversTheSweepAndTheDecay)
     const double peak = audio.getMagnitude (0, 0, audio.getNumSamples());
     const auto& pts = r.pitch.points;
 
+    // The start phase puts phase 0 on the first cycle's start, where the cycles lock at 1 - start.
+    const double firstStart = r.startPhase + pts[0].v * pts[1].t * length;
+    EXPECT_NEAR (firstStart, std::round (firstStart), 1.0e-3);
     size_t locked = 0;
     for (size_t i = 2; i < pts.size(); ++i)
     {
         const double start = pts[i].t * length + toKick;
         EXPECT_NEAR (pts[i].v / kick.hz (start + 0.5 / pts[i].v), 1.0, 0.01) << "point " << i;
         locked += pts[i].lock ? 1 : 0;
+        if (pts[i].lock)
+        {
+            EXPECT_NEAR (pts[i].lockPhase, std::fmod (1.0f - r.startPhase, 1.0f), 1.0e-6f) << i;
+        }
     }
     // Loud cycles are locked, the quiet end (below 15 % of the peak, after about 0.76 s) is not.
     EXPECT_GT (locked, 40u);
     EXPECT_LT (locked, pts.size() - 1);
     EXPECT_FALSE (pts.back().lock);
+
+    // The locks end where a cycle's peak in the low-passed segment falls below 15 % of that
+    // segment's peak: the last locked cycle peaks at or above it, the next one below (each
+    // cycle is about 3 % quieter than the one before).
+    size_t lastLocked = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+        if (pts[i].lock)
+            lastLocked = i;
+    ASSERT_LT (lastLocked + 2, pts.size());
+    for (size_t i = 1; i <= lastLocked; ++i)
+        EXPECT_TRUE (pts[i].lock) << "a loud cycle is unlocked: " << i;
+
+    const int onset = onsetOf (audio, kick.rate);
+    std::vector<float> work (audio.getReadPointer (0) + onset, audio.getReadPointer (0) + audio.getNumSamples());
+    for (auto& x : work)
+        x /= (float) peak;
+    butterworthZeroPhase (work.data(), (int) work.size(), kick.rate, 600.0f, false);
+    float maxWork = 0.0f;
+    for (float x : work)
+        maxWork = std::max (maxWork, std::abs (x));
+    const auto cyclePeak = [&] (size_t i)
+    {
+        float m = 0.0f;
+        for (int k = (int) (pts[i].t * length * kick.rate); k <= (int) (pts[i + 1].t * length * kick.rate); ++k)
+            m = std::max (m, std::abs (work[(size_t) k]));
+        return m / maxWork;
+    };
+    EXPECT_GE (cyclePeak (lastLocked), 0.15f);
+    EXPECT_LT (cyclePeak (lastLocked + 1), 0.15f);
 
     double worstPitch = 0.0, worstAmp = 0.0;
     for (double t = pts[2].t * length; t <= pts.back().t * length; t += 0.0005)

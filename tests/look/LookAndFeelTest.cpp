@@ -28,9 +28,9 @@ struct LookTest : ::testing::Test
         return snapshot (probe);
     }
 
-    static int lightPixelsOfText (const juce::Font& font)
+    static int lightPixelsOfText (const juce::Font& font, const juce::String& text = "KEYTRACK")
     {
-        auto image = textImage (font);
+        auto image = textImage (font, text);
         return countLight (image, image.getBounds());
     }
 
@@ -89,6 +89,11 @@ TEST_F (LookTest, StylesPickTheirOwnEmbeddedFace)
     EXPECT_EQ (look->get().getTypefaceForFont (Theme::capsFont()), set.bold);
     EXPECT_EQ (look->get().getTypefaceForFont (Theme::titleFont()), set.light);
     EXPECT_EQ (look->get().getTypefaceForFont (juce::Font (12.0f, juce::Font::bold)), set.bold);
+
+    // The switch's arrow, missing from the font files, is a drawn glyph of the face's own.
+    const juce::String arrow (juce::CharPointer_UTF8 ("\xe2\x86\x92"));
+    EXPECT_NEAR (Theme::bodyFont().getStringWidthFloat (arrow), 0.62f * 12.0f, 0.5f);
+    EXPECT_GT (lightPixelsOfText (Theme::bodyFont().withHeight (20.0f), arrow), 10);
 
     // A bold caption is wider than the same caption in the plain face.
     EXPECT_GT (Theme::uiFont (12.0f, juce::Font::bold).getStringWidthFloat ("CLICK"),

@@ -189,20 +189,32 @@ TEST (CurveCoupling, PerKnobCurvesMoveWithTheirKnobAndClamp)
         { { 0.3f, 0.1f, 0.6f }, 0.1f, { 0.1f, 0.0f, 0.4f } }, // clamped at 0
     };
 
-    for (const auto& c : cases)
-    {
-        TamblorProcessor proc;
-        EnvelopeSet set;
-        set.curves[masterHPCurve] = curveOf (c.before);
-        proc.setEnvelopeSet (std::move (set));
-        pumpMessages();
-        expectNear (valuesOf (proc.getEnvelopeSet()->curves[masterHPCurve]), c.before, 1.0e-5f);
+    // Skewed, linear and 0..1 knobs, each with a curve of its own while the others have none.
+    // The knobs the processor does not listen to (distGain, oscH3) move their curves at the next
+    // update that anything else triggers.
+    for (const int kind : { masterHPCurve, 6, 8, 2 })
+        for (const auto& c : cases)
+        {
+            const char* id = paramCurveIds[(size_t) kind];
+            SCOPED_TRACE (id);
+            TamblorProcessor proc;
+            EnvelopeSet set;
+            set.curves[(size_t) kind] = curveOf (c.before);
+            proc.setEnvelopeSet (std::move (set));
+            pumpMessages();
+            expectNear (valuesOf (proc.getEnvelopeSet()->curves[(size_t) kind]), c.before, 1.0e-5f);
 
-        proc.setParameterValue ("masterHP", plainAt (masterHPCurve, c.knob));
-        pumpMessages();
-        expectNear (valuesOf (proc.getEnvelopeSet()->curves[masterHPCurve]), c.after, 1.0e-5f);
-        EXPECT_NEAR (proc.getParameterValue ("masterHP"), plainAt (masterHPCurve, c.knob), 1.0e-2f);
-    }
+            proc.setParameterValue (id, plainAt (kind, c.knob));
+            pumpMessages();
+            if (kind == masterHPCurve || kind == 6) // listened: the knob's own update moves it
+                expectNear (valuesOf (proc.getEnvelopeSet()->curves[(size_t) kind]), c.after, 1.0e-5f);
+            proc.handleAsyncUpdate();
+            const auto moved = proc.getEnvelopeSet();
+            expectNear (valuesOf (moved->curves[(size_t) kind]), c.after, 1.0e-5f);
+            EXPECT_NEAR (proc.getParameterValue (id), plainAt (kind, c.knob), 1.0e-2f);
+            for (size_t other = 0; other < moved->curves.size(); ++other)
+                EXPECT_TRUE (other == (size_t) kind || moved->curves[other].points.empty()) << other;
+        }
 }
 
 TEST (CurveCoupling, PublishingMovesKnobsToCurves)

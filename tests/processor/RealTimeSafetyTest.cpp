@@ -18,7 +18,7 @@
 
 // Every heap allocation and free of this test binary is counted while the calling thread is
 // inside a processBlock call: the global operator new and delete are replaced here and, outside
-// the sanitizer build (whose runtime owns malloc), so are malloc, calloc, realloc and free,
+// the sanitizer builds (whose runtimes own malloc), so are malloc, calloc, realloc and free,
 // which the framework's containers use.
 namespace
 {
@@ -39,10 +39,12 @@ void noteFree (const void* p) noexcept
 }
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer runtime owns malloc and calls it while it is still starting up, before an
+// instrumented replacement could run safely.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define BORVANE_COUNTS_MALLOC 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define BORVANE_COUNTS_MALLOC 0
 #endif
 #endif
@@ -459,4 +461,69 @@ TEST (RealTimeSafety, APayloadReplacedDuringABlockLivesUntilTheBlockEnds)
     const std::weak_ptr<int> watchIdle = idle;
     retired.retire (std::move (idle));
     EXPECT_TRUE (watchIdle.expired()) << "no block running: released at once";
+}
+
+namespace
+{
+// Plays notes on a real audio thread while the message thread repeats edit (when given) until
+// the audio thread is done; counts what processBlock allocated and freed meanwhile.
+juce::AudioBuffer<float> playWhile (TamblorProcessor& proc, const std::function<void()>& edit, int& allocations, int& frees)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256, numBlocks = 400;
+    proc.prepareToPlay (rate, blockSize);
+    auto midi = makeNoteEveryBlocks (rate, blockSize, numBlocks);
+    juce::AudioBuffer<float> out (2, blockSize * numBlocks), block (2, blockSize);
+
+    allocationsInCallback = 0;
+    freesInCallback = 0;
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            insideAudioCallback = true;
+            proc.processBlock (block, midi[(size_t) b]);
+            insideAudioCallback = false;
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+        }
+        done = true;
+    });
+    while (edit != nullptr && ! done.load())
+        edit();
+    audio.join();
+    allocations = allocationsInCallback.load();
+    frees = freesInCallback.load();
+    return out;
+}
+} // namespace
+
+TEST (RealTimeSafety, OfflineRendersLeaveTheLiveOutputAlone)
+{
+    int allocations = 0, frees = 0;
+    TamblorProcessor quiet, raced;
+    const auto alone = playWhile (quiet, nullptr, allocations, frees);
+    juce::AudioBuffer<float> offline;
+    const auto withRenders = playWhile (raced, [&] { raced.renderOffline (offline, -1, 1.0f); }, allocations, frees);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_GT (testing_helpers::peak (alone), 0.05f);
+    EXPECT_TRUE (testing_helpers::identicalAudio (alone, withRenders));
+}
+
+TEST (RealTimeSafety, ClickStrokesWhilePlayingAllocateNothingThere)
+{
+    TamblorProcessor proc;
+    proc.parameters.state.setProperty ("importChoice", 1, nullptr);
+    int k = 0, allocations = 0, frees = 0;
+    const auto out = playWhile (proc, [&] {
+        const float t = 0.002f * (float) (k++ % 10);
+        proc.applyClickDrawing ({ { t, 0.3f }, { t + 0.01f, -0.3f } }, k % 4, k % 2 == 0);
+        if (k % 7 == 0)
+            proc.undo();
+    }, allocations, frees);
+    EXPECT_GT (k, 3);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_TRUE (testing_helpers::allFinite (out));
 }

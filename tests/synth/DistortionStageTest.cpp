@@ -143,6 +143,39 @@ TEST (DistortionStage, LowPassAfterTheShaperInSerial)
     EXPECT_NEAR (gain, butterworthDb (4000.0, 1000.0, 2, false, 2.0 * rig.rate), 0.2);
 }
 
+// Parallel routing shapes only the band between distHP and distLP: a low and a high tone go
+// in together; the one inside the band gains harmonics, the other passes as it came in.
+TEST (DistortionStage, ParallelRoutingShapesOnlyItsBand)
+{
+    const struct
+    {
+        float hp, lp;
+        double shapedHz, passedHz, passedAmplitude;
+    } cases[] {
+        { 1500.0f, 20000.0f, 3000.0, 100.0, 0.5 },
+        { 20.0f, 400.0f, 100.0, 3000.0, 0.1 },
+    };
+    for (const auto& c : cases)
+    {
+        ChainRig rig;
+        rig.p.fxType = fxHard;
+        rig.p.distAmt = 1.0f;
+        rig.p.distHP = c.hp;
+        rig.p.distLP = c.lp;
+        auto in = sine (100.0, rig.rate, 0.5, 0.5);
+        const auto high = sine (3000.0, rig.rate, 0.5, 0.1);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] += high[i];
+        const auto out = rig.process (Stage::distortion, in);
+
+        // Third harmonics: about 4 / (9 pi) = 0.14 for the clipped tone, next to none for the other.
+        SCOPED_TRACE (juce::String (c.hp) + " .. " + juce::String (c.lp) + " Hz");
+        EXPECT_GT (toneAmplitude (out, 3.0 * c.shapedHz, rig.rate), 0.05);
+        EXPECT_LT (toneAmplitude (out, 3.0 * c.passedHz, rig.rate), 0.01);
+        EXPECT_NEAR (toneAmplitude (out, c.passedHz, rig.rate), c.passedAmplitude, 0.05 * c.passedAmplitude);
+    }
+}
+
 // Analog in serial routing at amount 0 with a constant input is the curve's value.
 TEST (DistortionStage, AnalogSerialConstant)
 {

@@ -1,3 +1,4 @@
+#include "ChainTestHelpers.h"
 #include "SynthCoreTestHelpers.h"
 
 #include "processor/ParameterLayout.h"
@@ -85,20 +86,46 @@ std::shared_ptr<OscShape> constantCycles (const std::vector<float>& values, bool
 
 TEST (SynthCoreVoice, DefaultNoteIsTheSineOscillatorPlusTheBuiltInClick)
 {
-    OfflineRig rig;
-    rig.p.velocity = 0.0f;
-    const auto out = rig.note();
+    // At 48 kHz the 44.1 kHz click is resampled: a step of the wrong rate ratio shows.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        OfflineRig rig (rate);
+        rig.p.velocity = 0.0f;
+        const auto out = rig.note();
 
-    ASSERT_EQ (out.getNumChannels(), 1);
-    ASSERT_EQ (out.getNumSamples(), 28665); // (int) (0.65 * 44100)
+        ASSERT_EQ (out.getNumChannels(), 1);
+        ASSERT_EQ (out.getNumSamples(), (int) (0.65 * rate)); // 28665 at 44.1 kHz
 
-    const auto expected = defaultNoteByHand (*rig.click, rig.env, rig.p.outGain, out.getNumSamples());
-    for (int i = 0; i < out.getNumSamples(); ++i)
-        ASSERT_NEAR (out.getSample (0, i), expected[(size_t) i], 1.0e-6f) << "sample " << i;
+        const auto expected = defaultNoteByHand (*rig.click, rig.env, rig.p.outGain, out.getNumSamples(), rate);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_NEAR (out.getSample (0, i), expected[(size_t) i], 1.0e-6f) << rate << " Hz, sample " << i;
 
-    // The oscillator has ended by 600 ms and the 40 ms click long before: the last 50 ms are silent.
-    EXPECT_EQ (peakOf (out, 26460), 0.0f);
-    EXPECT_GT (peakOf (out), 0.5f);
+        // The oscillator has ended by 600 ms and the 40 ms click long before: the last 50 ms are silent.
+        EXPECT_EQ (peakOf (out, (int) (0.6 * rate)), 0.0f);
+        EXPECT_GT (peakOf (out), 0.5f);
+    }
+}
+
+TEST (SynthCoreVoice, ClickPitchCurveStepsLikeTheKnob)
+{
+    // A flat click-pitch curve plays exactly like the knob at the same pitch, also where the
+    // click's rate differs from the synthesiser's.
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const float semitones : { 0.0f, 7.0f, -12.0f })
+        {
+            OfflineRig rig (rate);
+            rig.p.oscOn = false;
+            rig.p.clickPitch = semitones;
+            const auto knob = rig.note();
+
+            rig.p.clickPitch = 0.0f;
+            rig.env.curves[4] = makeFlatEnvelope ((semitones + 24.0f) / 48.0f);
+            rig.env.curveActive[4] = true;
+            const auto curve = rig.note();
+            ASSERT_GT (peakOf (knob), 0.3f);
+            for (int i = 0; i < knob.getNumSamples(); ++i)
+                ASSERT_NEAR (curve.getSample (0, i), knob.getSample (0, i), 1.0e-5f) << rate << " Hz, " << semitones << " st, " << i;
+        }
 }
 
 TEST (SynthCoreVoice, VelocityScalesTheWholeVoice)
@@ -344,6 +371,60 @@ TEST (SynthCoreVoice, LegacyShapesPlayCyclesBackToBackOthersCrossfade)
     }
 }
 
+TEST (SynthCoreVoice, TheTailModelTakesOverAfterTheLastCycle)
+{
+    // Eight 100 Hz cycles of a fundamental with a 7th harmonic, which the tail model (harmonics
+    // up to the 6th) leaves out: while the cycles play the 7th is there. The last cycle starts
+    // at 77 ms, so the wrap at 80 ms still plays it and the tail takes over at the wrap at 90 ms,
+    // the first after the last start plus half a period. A legacy shape plays its last cycle on.
+    auto shapeOf = [] (bool legacy)
+    {
+        auto shape = std::make_shared<OscShape>();
+        for (int c = 0; c < 8; ++c)
+        {
+            shape->cycleStarts.push_back (0.007f + 0.01f * (float) c);
+            for (int k = 0; k < OscShape::tableLength; ++k)
+            {
+                const double ph = 2.0 * pi * k / OscShape::periodLength;
+                shape->tables.push_back ((float) (0.8 * std::sin (ph) + 0.2 * std::sin (7.0 * ph)));
+            }
+        }
+        shape->legacy = legacy;
+        shape->buildTail();
+        return shape;
+    };
+    const auto amplitude = [] (const juce::AudioBuffer<float>& out, double from, double to, double hz)
+    {
+        std::vector<float> x (out.getReadPointer (0) + (int) (from * 44100.0), out.getReadPointer (0) + (int) (to * 44100.0));
+        return chain_testing::toneAmplitude (x, hz, 44100.0, to - from);
+    };
+
+    for (const bool legacy : { false, true })
+    {
+        SCOPED_TRACE (legacy ? "legacy" : "with tail");
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 300.0f);
+        const auto shape = shapeOf (legacy);
+        ASSERT_TRUE (shape->hasTail); // a legacy shape has one too, but never plays it
+        rig.core.setOscShape (shape);
+        const auto out = rig.note();
+
+        EXPECT_NEAR (amplitude (out, 0.01, 0.09, 100.0), 0.8, 0.01);
+        EXPECT_NEAR (amplitude (out, 0.01, 0.09, 700.0), 0.2, 0.01);
+        // Sample by sample: the last cycle from 80 ms (after the 0.225-period crossfade from the
+        // one before), the tail from 90 ms (likewise), or for a legacy shape the last cycle again.
+        const auto phaseAt = [] (int i) { return std::fmod (i * 100.0 / 44100.0, 1.0); };
+        for (int i = 3630; i < 3968; ++i)
+            ASSERT_NEAR (out.getSample (0, i), shape->sample (7, phaseAt (i)), 2.0e-4f) << i;
+        for (int i = 4070; i < 4400; ++i)
+            ASSERT_NEAR (out.getSample (0, i), legacy ? shape->sample (7, phaseAt (i)) : shape->sampleTail (phaseAt (i)), 2.0e-4f) << i;
+
+        const double fundamental = legacy ? 0.8 : shape->tailAmp;
+        EXPECT_NEAR (amplitude (out, 0.1, 0.29, 100.0), fundamental, 0.01);
+        EXPECT_NEAR (amplitude (out, 0.1, 0.29, 700.0), legacy ? 0.2 : 0.0, 0.01);
+    }
+}
+
 TEST (SynthCoreVoice, WaveTablesFadeOutOverTheLast5ms)
 {
     OfflineRig rig;
@@ -368,6 +449,38 @@ TEST (SynthCoreVoice, DriveShape)
     const float full = std::tanh (1.12f * 0.5f) / std::tanh (1.12f);
     EXPECT_FLOAT_EQ (driveShape (0.5f, 0.01f, false, true), 0.5f + (full - 0.5f) * 0.5f);
     EXPECT_FLOAT_EQ (driveShape (0.5f, 0.01f, false, false), full);
+}
+
+TEST (SynthCoreVoice, SynthesisModeDrivesOscillatorAndClickTogether)
+{
+    // In synthesis mode the drive shapes the finished sum of both layers, sample by sample; in
+    // sample mode it shapes the oscillator's waveform alone, so a click heard alone is undriven.
+    const struct
+    {
+        bool oscOn, clickOn;
+    } layers[] { { false, true }, { true, false }, { true, true } };
+    for (const auto& layer : layers)
+        for (const bool soft : { false, true })
+        {
+            SCOPED_TRACE (juce::String (layer.oscOn ? "oscillator " : "") + (layer.clickOn ? "click " : "") + (soft ? "soft" : "hard"));
+            OfflineRig rig;
+            rig.p.velocity = 0.0f;
+            rig.p.outGain = 0.0f;
+            rig.p.oscOn = layer.oscOn;
+            rig.p.clickOn = layer.clickOn;
+            const auto clean = rig.note();
+            ASSERT_GT (peakOf (clean), 0.3f);
+
+            rig.p.oscDrive = 0.5f;
+            rig.p.driveSoft = soft;
+            const auto sampleMode = rig.note();
+            EXPECT_EQ (testing_helpers::identicalAudio (sampleMode, clean), ! layer.oscOn);
+
+            rig.p.synthesisMode = true;
+            const auto driven = rig.note();
+            for (int i = 0; i < driven.getNumSamples(); ++i)
+                ASSERT_FLOAT_EQ (driven.getSample (0, i), driveShape (clean.getSample (0, i), 0.5f, soft, false)) << i;
+        }
 }
 
 TEST (SynthCoreVoice, CurveKnobRangesAreTheParameterRanges)
