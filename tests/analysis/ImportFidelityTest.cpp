@@ -20,7 +20,7 @@ TEST (ImportFidelity, SynthesisFollowsRealKicks)
         ASSERT_EQ (p.importSampleFile (file, 1), "") << name;
 
         const double seconds = p.getParameterSnapshot().length * 0.001;
-        const auto render = fidelity::monoOf (renderNote (p, seconds + 0.25, rate));
+        const auto render = fidelity::monoOf (renderNote (p, rate));
         const auto f = fidelity::compare (fidelity::monoOf (audio), render, rate, seconds);
         EXPECT_GT (f.frames, 10) << name;
         EXPECT_LT (f.envelopeErrorDb, 2.0) << name;

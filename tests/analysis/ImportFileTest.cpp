@@ -283,7 +283,7 @@ TEST (ImportBadInput, TheDataFilesImportOrSayWhy)
                     EXPECT_NE (message, "Cannot read this file") << what;
                     continue;
                 }
-                const auto out = renderNote (p, 0.5);
+                const auto out = renderNote (p);
                 EXPECT_TRUE (allFinite (out)) << what;
                 EXPECT_GT (peak (out), 0.05f) << what;
             }

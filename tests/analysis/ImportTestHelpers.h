@@ -97,12 +97,9 @@ struct TempFolder
     juce::File folder = juce::File::createTempFile ("borvane-import");
 };
 
-// One note at the home key from a freshly reset live synthesiser, so that two renders of the
-// same sound compare bit for bit.
-inline juce::AudioBuffer<float> renderNote (TamblorProcessor& p, double seconds = 0.8, double rate = 44100.0)
+inline juce::AudioBuffer<float> renderNote (TamblorProcessor& p, double rate = 44100.0)
 {
-    p.resetRequest = true;
-    return renderHomeNote (p, rate, seconds);
+    return renderHomeNote (p, rate);
 }
 
 inline std::shared_ptr<ClickSample> click (TamblorProcessor& p)
