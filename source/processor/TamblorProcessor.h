@@ -222,6 +222,10 @@ public:
     void resetSoundParameters();
     // Pushes a snapshot taken before an import with pushUndo's rules.
     void pushImportSnapshot (UndoSnapshot snapshot);
+    // Conversion: the current sound rendered at the home key and imported again as SAMPLE or
+    // SYNTHESIS, so that it gains a source sample (fromRender 1). Empty on success.
+    juce::String convertToSample();
+    juce::String convertToSynthesis();
 
 private:
     void queueGuiMidi (const juce::MidiMessage& message);
@@ -249,6 +253,7 @@ private:
     // which stores splitBefore as its importSplit.
     juce::String reanalyseSource (bool forceTop, UndoSnapshot* importSnapshot, float splitBefore);
     void setClickParameterSet(); // the click's parameters at their import values
+    juce::String convertRender (const juce::String& prefix, int choice); // prefix of the temporary file
     // Restore: cuts the click again from the file it was imported from (importLP, importMode);
     // an unreadable file or a failed analysis leaves the click as it was.
     void restoreImportedTop (const juce::String& path);
