@@ -229,10 +229,12 @@ void TamblorProcessor::handleAsyncUpdate()
     const float split = getParameterValue ("importSplit");
     if (std::abs (split - lastImportSplit) > 0.5f)
     {
+        const float before = lastImportSplit;
         lastImportSplit = split;
 
-        // Not in SYNTHESIS mode: the stored source sample is re-split here (resplitImport (false))
-        // once the import path exists.
+        // SYNTHESIS does not use the crossover; the other modes cut the stored source again.
+        if (! isSynthesisMode())
+            reanalyseSource (false, nullptr, before);
     }
 
     ++changeCounter;

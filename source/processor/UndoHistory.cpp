@@ -105,6 +105,9 @@ void TamblorProcessor::applyUndoSnapshot (const UndoSnapshot& snap)
 
         if (snap.click != nullptr)
             setClickSample (snap.click, {});
+
+        // The restored split is not a user's move of the knob: no re-split over these curves.
+        lastImportSplit = getParameterValue ("importSplit");
     }
 
     ++changeCounter;

@@ -299,10 +299,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
         publishClickSample (std::move (embedded));
     }
     else if (isReadableRegularFile (importedTop))
-    {
-        // The click is cut again from the imported file once the import path exists; until then
-        // it stays as it was, as after a failed analysis.
-    }
+        restoreImportedTop (importedTop);
     else if (clickPath.startsWith (factoryPrefix))
     {
         if (! loadFactoryClick (clickPath.substring (factoryPrefix.length())))
