@@ -29,6 +29,8 @@ std::unique_ptr<TamblorProcessor> makeRichSound()
         click->audio.setSample (0, i, 0.4f * std::sin (0.07f * (float) i) * std::exp (-0.0005f * (float) i));
     click->name = "Rich";
     p->setClickSample (click, {});
+    // The length change re-times the curves asynchronously: let it land before anything renders.
+    p->handleUpdateNowIfNeeded();
     return p;
 }
 
