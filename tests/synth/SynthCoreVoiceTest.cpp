@@ -6,6 +6,7 @@
 #include "synth/StageGainReader.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 using namespace core_testing;
 
@@ -312,6 +313,49 @@ TEST (SynthCoreVoice, WithoutAClickSampleTheClickIsA30msNoiseBurst)
     // The click layer switched off leaves the oscillator alone.
     rig.p.clickOn = false;
     EXPECT_EQ (peakOf (rig.note()), 0.0f);
+}
+
+TEST (SynthCoreVoice, ClickFiltersShapeTheClickByKnobOrCurve)
+{
+    // The built-in click through a 12 dB high-pass at 2 kHz and low-pass at 8 kHz, worked out
+    // with the same filter type; the knobs and flat curves at the same cutoffs sound alike.
+    const auto click = makeBuiltInClick();
+    juce::dsp::StateVariableTPTFilter<float> highPass, lowPass;
+    for (auto* f : { &highPass, &lowPass })
+        f->prepare ({ 44100.0, 512, 1 });
+    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    highPass.setCutoffFrequency (2000.0f);
+    lowPass.setCutoffFrequency (8000.0f);
+    std::vector<float> expected;
+    for (int i = 0; i < click->audio.getNumSamples(); ++i)
+        expected.push_back (lowPass.processSample (0, highPass.processSample (0, click->audio.getSample (0, i))));
+
+    for (const bool viaCurves : { false, true })
+    {
+        OfflineRig rig;
+        rig.p.oscOn = false;
+        rig.p.outGain = 0.0f;
+        rig.p.velocity = 0.0f;
+        rig.env.clickAmp = makeFlatEnvelope (1.0f);
+        if (viaCurves)
+        {
+            for (const auto& [index, hz] : { std::pair { 5, 2000.0f }, std::pair { 6, 8000.0f } })
+            {
+                rig.env.curves[(size_t) index] = makeFlatEnvelope (makeRangeForKind (index).convertTo0to1 (hz));
+                rig.env.curveActive[(size_t) index] = true;
+            }
+        }
+        else
+        {
+            rig.p.clickHP = 2000.0f;
+            rig.p.clickLP = 8000.0f;
+        }
+        const auto out = rig.note();
+        for (int i = 0; i < (int) expected.size(); ++i)
+            ASSERT_NEAR (out.getSample (0, i), expected[(size_t) i], viaCurves ? 1.0e-4f : 1.0e-6f) << viaCurves << " " << i;
+        EXPECT_EQ (peakOf (out, (int) expected.size()), 0.0f) << "the filters stop with the click";
+    }
 }
 
 TEST (SynthCoreVoice, AVoicePastItsLengthRunsOnWhileItsClickLasts)
