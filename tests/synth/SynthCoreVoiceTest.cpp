@@ -587,6 +587,36 @@ TEST (SynthCoreVoice, DriveShape)
     EXPECT_FLOAT_EQ (driveShape (0.5f, 0.01f, false, false), full);
 }
 
+TEST (SynthCoreVoice, OscillatorDriveFollowsItsKnobOrItsCurve)
+{
+    // Sample mode drives the sine itself: driveShape of sin(2 pi phase) at the knob's amount,
+    // or at the drive curve's own value (the knob ignored), eased in below 0.02.
+    const struct
+    {
+        float knob, curve; // curve < 0: not in use
+        float amount;
+        bool soft;
+    } cases[] { { 0.5f, -1.0f, 0.5f, false }, { 0.2f, 0.5f, 0.5f, false }, { 0.2f, 0.01f, 0.01f, false }, { 0.3f, -1.0f, 0.3f, true } };
+    for (const auto& c : cases)
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 100.0f);
+        rig.p.oscDrive = c.knob;
+        rig.p.driveSoft = c.soft;
+        if (c.curve >= 0.0f)
+        {
+            rig.env.curves[0] = makeFlatEnvelope (c.curve);
+            rig.env.curveActive[0] = true;
+        }
+        const auto out = rig.note();
+        for (int i = 0; i < 4410; i += 3)
+        {
+            const float x = (float) std::sin (2.0 * pi * std::fmod (i * 100.0 / 44100.0, 1.0));
+            ASSERT_NEAR (out.getSample (0, i), driveShape (x, c.amount, c.soft, c.curve >= 0.0f), 2.0e-4f) << c.knob << " " << c.curve << " at " << i;
+        }
+    }
+}
+
 TEST (SynthCoreVoice, SynthesisModeDrivesOscillatorAndClickTogether)
 {
     // In synthesis mode the drive shapes the finished sum of both layers, sample by sample; in
