@@ -563,14 +563,18 @@ TEST (SynthCoreVoice, TheTailModelTakesOverAfterTheLastCycle)
 
 TEST (SynthCoreVoice, WaveTablesFadeOutOverTheLast5ms)
 {
-    OfflineRig rig;
-    plainSine (rig.p, rig.env, 100.0f, 100.0f);
-    rig.core.setOscShape (constantCycles ({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, false));
-    const auto out = rig.note();
-    const int end = 4410, fade = 220; // 5 ms
-    EXPECT_NEAR (out.getSample (0, end - fade - 5), 0.5f, 1.0e-5f);
-    EXPECT_NEAR (out.getSample (0, end - fade / 2), 0.25f, 0.01f);
-    EXPECT_LT (std::abs (out.getSample (0, end - 1)), 1.0e-3f);
+    // A legacy shape has no end fade: it holds its level to the last sample.
+    for (const bool legacy : { false, true })
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 100.0f);
+        rig.core.setOscShape (constantCycles ({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, legacy));
+        const auto out = rig.note();
+        const int end = 4410, fade = 220; // 5 ms
+        EXPECT_NEAR (out.getSample (0, end - fade - 5), 0.5f, 1.0e-5f) << legacy;
+        EXPECT_NEAR (out.getSample (0, end - fade / 2), legacy ? 0.5f : 0.25f, 0.01f) << legacy;
+        EXPECT_NEAR (std::abs (out.getSample (0, end - 1)), legacy ? 0.5f : 0.0f, 1.0e-3f) << legacy;
+    }
 }
 
 TEST (SynthCoreVoice, DriveShape)
