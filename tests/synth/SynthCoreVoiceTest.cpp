@@ -291,28 +291,31 @@ TEST (SynthCoreVoice, FourthHarmonicIsLeftOutFromHalfTheRate)
 
 TEST (SynthCoreVoice, WithoutAClickSampleTheClickIsA30msNoiseBurst)
 {
-    OfflineRig rig;
-    rig.core.setClickSample (nullptr);
-    rig.p.oscOn = false;
-    rig.p.outGain = 0.0f;
-    rig.p.velocity = 0.0f;
-    rig.env.clickAmp = makeFlatEnvelope (1.0f);
-    const auto out = rig.note();
-
-    const int burst = (int) (0.03 * 44100.0); // 1323 samples
-    std::uint64_t seed = 12345;
-    for (int i = 0; i < burst; ++i)
+    for (const double rate : { 44100.0, 48000.0 })
     {
-        const float q = (float) i / (float) burst;
-        const float expected = (2.0f * nextLcg48Uniform (seed) - 1.0f) * (1.0f - q) * (1.0f - q);
-        ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-6f) << i;
-    }
-    EXPECT_EQ (peakOf (out, burst), 0.0f);
-    EXPECT_GT (peakOf (out, 0, 100), 0.5f);
+        OfflineRig rig (rate);
+        rig.core.setClickSample (nullptr);
+        rig.p.oscOn = false;
+        rig.p.outGain = 0.0f;
+        rig.p.velocity = 0.0f;
+        rig.env.clickAmp = makeFlatEnvelope (1.0f);
+        const auto out = rig.note();
 
-    // The click layer switched off leaves the oscillator alone.
-    rig.p.clickOn = false;
-    EXPECT_EQ (peakOf (rig.note()), 0.0f);
+        const int burst = (int) (0.03 * rate); // 1323 samples at 44.1 kHz
+        std::uint64_t seed = 12345;
+        for (int i = 0; i < burst; ++i)
+        {
+            const float q = (float) i / (float) burst;
+            const float expected = (2.0f * nextLcg48Uniform (seed) - 1.0f) * (1.0f - q) * (1.0f - q);
+            ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-6f) << rate << " " << i;
+        }
+        EXPECT_EQ (peakOf (out, burst), 0.0f);
+        EXPECT_GT (peakOf (out, 0, 100), 0.5f);
+
+        // The click layer switched off leaves the oscillator alone.
+        rig.p.clickOn = false;
+        EXPECT_EQ (peakOf (rig.note()), 0.0f);
+    }
 }
 
 TEST (SynthCoreVoice, ClickFiltersShapeTheClickByKnobOrCurve)
