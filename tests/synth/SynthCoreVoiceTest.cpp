@@ -452,36 +452,44 @@ TEST (SynthCoreVoice, ClickMaskMutesTheOscillatorWhileTheClickPlays)
 
 TEST (SynthCoreVoice, SoftEdgesFadeAClickCutFromTheMiddleOfItsSample)
 {
-    OfflineRig rig;
-    auto steady = makeClickSample();
-    steady->audio.setSize (1, 4410);
-    for (int i = 0; i < 4410; ++i)
-        steady->audio.setSample (0, i, 1.0f);
-    rig.core.setClickSample (steady);
-    rig.p.oscOn = false;
-    rig.p.outGain = 0.0f;
-    rig.p.velocity = 0.0f;
-    rig.p.clickSoft = true;
-    rig.p.clickStart = std::sqrt (0.5f); // squared with soft edges: starts half way
-    rig.p.clickLength = 0.5f;
-    rig.env.clickAmp = makeFlatEnvelope (1.0f);
-    const auto out = rig.note();
+    // The edges are measured in the click's own samples: at 48 kHz the 44.1 kHz click is read
+    // 0.91875 of a click sample per output sample, and the fades last as many click samples.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const double step = 44100.0 / rate;
+        const auto at = [step] (double clickSamples) { return (int) std::lround (clickSamples / step); };
+        OfflineRig rig (rate);
+        auto steady = makeClickSample();
+        steady->audio.setSize (1, 4410);
+        for (int i = 0; i < 4410; ++i)
+            steady->audio.setSample (0, i, 1.0f);
+        rig.core.setClickSample (steady);
+        rig.p.oscOn = false;
+        rig.p.outGain = 0.0f;
+        rig.p.velocity = 0.0f;
+        rig.p.clickSoft = true;
+        rig.p.clickStart = std::sqrt (0.5f); // squared with soft edges: starts half way
+        rig.p.clickLength = 0.5f;
+        rig.env.clickAmp = makeFlatEnvelope (1.0f);
+        const auto out = rig.note();
 
-    // Starts at 0, 3 ms fade-in (132 samples), a plateau, then a fade-out of 10 % of its length.
-    const double from = 4410.0 * 0.5f, end = (4410.0 - from) * 0.5 + from;
-    const double fadeOut = std::max ((end - from) * 0.1, 0.005 * 44100.0);
-    EXPECT_NEAR (out.getSample (0, 0), 0.0f, 1.0e-6f);
-    EXPECT_NEAR (out.getSample (0, 66), 0.5f, 0.02f);
-    EXPECT_FLOAT_EQ (out.getSample (0, 500), 1.0f);
-    EXPECT_NEAR (out.getSample (0, (int) (end - from - fadeOut / 2)), 0.5f, 0.02f);
-    EXPECT_EQ (peakOf (out, (int) (end - from) + 1), 0.0f);
+        // Starts at 0, 3 ms fade-in (132 click samples), a plateau, then a fade-out of 10 % of its length.
+        const double from = 4410.0 * 0.5f, end = (4410.0 - from) * 0.5 + from;
+        const double fadeOut = std::max ((end - from) * 0.1, 0.005 * 44100.0);
+        EXPECT_NEAR (out.getSample (0, 0), 0.0f, 1.0e-6f);
+        EXPECT_NEAR (out.getSample (0, at (66)), 0.5f, 0.02f);
+        EXPECT_FLOAT_EQ (out.getSample (0, at (500)), 1.0f);
+        EXPECT_NEAR (out.getSample (0, at (end - from - fadeOut / 2)), 0.5f, 0.02f);
+        EXPECT_EQ (peakOf (out, at (end - from) + 1), 0.0f);
 
-    // Without soft edges the same range starts and ends at full level.
-    rig.p.clickSoft = false;
-    rig.p.clickStart = 0.5f;
-    const auto hard = rig.note();
-    EXPECT_FLOAT_EQ (hard.getSample (0, 0), 1.0f);
-    EXPECT_FLOAT_EQ (hard.getSample (0, (int) (end - from) - 1), 1.0f);
+        // Without soft edges the same range starts and ends at full level.
+        rig.p.clickSoft = false;
+        rig.p.clickStart = 0.5f;
+        const auto hard = rig.note();
+        EXPECT_FLOAT_EQ (hard.getSample (0, 0), 1.0f);
+        EXPECT_FLOAT_EQ (hard.getSample (0, at (end - from) - 1), 1.0f);
+    }
 }
 
 TEST (SynthCoreVoice, LegacyShapesPlayCyclesBackToBackOthersCrossfade)
