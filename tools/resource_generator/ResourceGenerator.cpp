@@ -324,10 +324,7 @@ float renderPeakDb (const juce::String& text)
         if (b == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 48, 1.0f), 0);
         p.processBlock (block, midi);
-        // A plain loop: the framework's getMagnitude has been seen to misreport right after a block.
-        for (int ch = 0; ch < block.getNumChannels(); ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                peak = juce::jmax (peak, std::abs (block.getSample (ch, i)));
+        peak = juce::jmax (peak, block.getMagnitude (0, blockSize));
     }
     return juce::Decibels::gainToDecibels (peak, -200.0f);
 }
