@@ -159,8 +159,7 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     {
         auto* data = buffer.getWritePointer (ch);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (std::abs (data[i]) < 1.0e-25f)
-                data[i] = 0.0f;
+            data[i] = std::abs (data[i]) < 1.0e-25f ? 0.0f : data[i]; // a select, so the loop vectorises
     }
 }
 

@@ -305,10 +305,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
         publishClickSample (std::move (embedded));
     }
     else if (isReadableRegularFile (importedTop))
-    {
-        // The click is cut again from the imported file once the import path exists; until then
-        // it stays as it was, as after a failed analysis.
-    }
+        restoreImportedTop (importedTop);
     else if (clickPath.startsWith (factoryPrefix))
     {
         if (! loadFactoryClick (clickPath.substring (factoryPrefix.length())))
@@ -334,8 +331,7 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
     // one that plays.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleUpdateNowIfNeeded();
+    flushPendingCoupling();
 
     if (auto xml = createStateXml())
         copyXmlToBinary (*xml, destData);
