@@ -3,6 +3,7 @@
 #include "state/EmbeddedAudio.h"
 #include "state/MaskEncoding.h"
 #include "state/SafeFiles.h"
+#include "state/StateDocument.h"
 #include "state/StateMigration.h"
 #include "state/WaveTableEncoding.h"
 
@@ -157,6 +158,11 @@ std::shared_ptr<ClickSample> decodeEmbeddedClick (const juce::ValueTree& state)
 }
 } // namespace
 
+bool isRestorableStateDocument (const juce::XmlElement& xml)
+{
+    return xml.getTagName().equalsIgnoreCase ("TamblorState") && isWithinDocumentBounds (xml, 1);
+}
+
 //==============================================================================
 void TamblorProcessor::storeEnvelopesToState()
 {
@@ -228,7 +234,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
 {
     const auto& id = ids();
     const auto stateType = parameters.state.getType();
-    if (! xml.getTagName().equalsIgnoreCase (stateType.toString()) || ! isWithinDocumentBounds (xml, 1))
+    if (! isRestorableStateDocument (xml))
         return;
 
     restoring = true;
