@@ -108,9 +108,14 @@ TEST (SoundEdits, RootNoteAndTuning)
     { return p->getEnvelopeSet()->getRootNote (p->getParameterSnapshot()); };
     EXPECT_NEAR (root(), 31.35f, 0.005f);
 
+    const auto before = render (*p);
     p->setRootNote (36.0f);
     EXPECT_NEAR (p->getParameterValue ("pitchOffset"), 4.65f, 1.0e-4f);
     EXPECT_EQ (p->undoStack.size(), 1u);
+    p->undo();
+    EXPECT_TRUE (testing_helpers::identicalAudio (render (*p), before));
+    p->redo();
+    EXPECT_NEAR (p->getParameterValue ("pitchOffset"), 4.65f, 1.0e-4f);
 
     p->setParameterValue ("pitchOffset", 0.0f);
     p->tuneToNearestNote();
