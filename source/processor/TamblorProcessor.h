@@ -266,6 +266,9 @@ private:
     void reconcileTypeLink();
     std::atomic<bool> typeLinkSkipped { false }; // a link found the other one running
 
+    // Sound edits: the click part of a glue.
+    void glueClick (const ClickSample& src, float from, float to, double lengthSeconds, const ParameterSnapshot& snapshot);
+
     // Payload publishing: what the audio thread reads, published before the replaced payload is
     // retired. The shared pointers above own these.
     void publishEnvelopeSet (std::shared_ptr<const EnvelopeSet> set);
