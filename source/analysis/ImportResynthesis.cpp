@@ -192,6 +192,8 @@ juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, 
 
     if (audio == nullptr)
         return "Sample too short";
+    if (choice < 0 || choice > noCrossoverChoice)
+        choice = 0; // a hook's or document's stray number: the plain SAMPLE import
     if (newAudio)
         audio = makeNamedClick (audio->audio, audio->sampleRate, audio->name);
 
