@@ -127,6 +127,15 @@ public:
     void pushUndoSnapshot (UndoSnapshot snap);
 
     //==============================================================================
+    // Sound edits. Message thread; each pushes one undo step first (INIT clears the history).
+    void initPatch();
+    // Cuts the normalised span from..to out of the curves, wave tables and click.
+    void glueRange (float from, float to);
+    void setStageThreshold (int stage, float hz); // 0 attack, 1 punch, 2 body; Hz, 20..10000
+    void setRootNote (float midiNote);             // moves pitchOffset so the kick ends on midiNote
+    void tuneToNearestNote();
+
+    //==============================================================================
     // Click drawing. Message thread. Paints a stroke (seconds from the note start, target output
     // amplitude) into a copy of the click of a SYNTHESIS kick and raises its mask there; tool 0
     // complex, 1 smooth, 2 eraser, 3 fade (reversed: fade out). Empty on success.
@@ -197,6 +206,20 @@ public:
     size_t getNumRetiredPayloads() const noexcept { return retiredPayloads.size(); }
 
     //==============================================================================
+    // Presets (user folder, factory folder, embedded archive). Message thread.
+    // Loads the preset of that name (exact letter case); false, with nothing changed, when none
+    // can be read as a TamblorState document. One undo step brings the previous sound back.
+    bool loadPreset (const juce::String& name);
+    // Writes the present sound into the user folder under that name ("Folder/Name" or
+    // "Folder\\Name" makes a category); false when nothing was written.
+    bool savePreset (const juce::String& name);
+    // Every preset name of the user folder, the factory folder and the archive, each once,
+    // sorted ignoring letter case.
+    juce::StringArray getPresetNames();
+    // The constructor's start: the first listed preset named "default" in any letter case.
+    void loadStartupPreset();
+
+    //==============================================================================
     // Import and resynthesis. Message thread. The operations that return a message return an
     // empty one on success; on failure the sound stays as it was.
     // choice: 0 SAMPLE, 1 SYNTHESIS, 2 NO CROSSOVER (the whole file as the click).
@@ -236,6 +259,13 @@ private:
 
     // Only tried, never waited on: one distType/fxType link runs at a time (see parameterChanged).
     juce::SpinLock typeLinkLock;
+
+    // Hardening: runs a pending coupling update now (message thread only), so that what is saved
+    // or stored for undo is the sound that plays. Brings distType back in step with fxType when a
+    // link between them was skipped.
+    void flushPendingCoupling();
+    void reconcileTypeLink();
+    std::atomic<bool> typeLinkSkipped { false }; // a link found the other one running
 
     // Payload publishing: what the audio thread reads, published before the replaced payload is
     // retired. The shared pointers above own these.

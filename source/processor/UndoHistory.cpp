@@ -22,6 +22,10 @@ void exchangeWithHistory (TamblorProcessor& processor, std::vector<UndoSnapshot>
 
 UndoSnapshot TamblorProcessor::makeUndoSnapshot (bool withClick, bool fullState)
 {
+    // A length change or knob move whose coupling is still pending would otherwise be stored
+    // with the curves from before it: the step would not restore what plays.
+    flushPendingCoupling();
+
     const auto snapshot = getParameterSnapshot();
 
     UndoSnapshot snap;

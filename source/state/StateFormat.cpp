@@ -325,8 +325,7 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
     // one that plays.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleUpdateNowIfNeeded();
+    flushPendingCoupling();
 
     if (auto xml = createStateXml())
         copyXmlToBinary (*xml, destData);

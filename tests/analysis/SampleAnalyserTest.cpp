@@ -41,11 +41,13 @@ struct SyntheticKick
     }
 };
 
-AnalysisResult analyse (const juce::AudioBuffer<float>& audio, double rate, bool precise, int residualMode = 0)
+AnalysisResult analyse (const juce::AudioBuffer<float>& audio, double rate, bool precise, int residualMode = 0,
+    float splitHz = 600.0f)
 {
     AnalyserSettings settings;
     settings.precise = precise;
     settings.residualMode = residualMode;
+    settings.splitHz = splitHz;
     AnalysisResult result;
     analyseSample (result, audio, rate, settings);
     return result;
@@ -268,16 +270,24 @@ TEST (SampleAnalyser, ResidualModes)
         EXPECT_EQ (n, audio.getNumSamples()); // the whole kick is loud enough to be kept
         EXPECT_LT (r0.residual.getRMSLevel (0, 0, n), (precise ? 0.05 : 0.2) * rms) << precise;
 
-        const auto r1 = analyse (audio, kick.rate, precise, 1);
-        ASSERT_TRUE (r1.ok);
-        ASSERT_EQ (r1.residual.getNumSamples(), n);
-        std::vector<float> expected ((size_t) n);
-        const float scale = 1.0f / audio.getMagnitude (0, 0, audio.getNumSamples());
-        for (int i = 0; i < n; ++i)
-            expected[(size_t) i] = audio.getSample (0, i) * scale;
-        butterworthZeroPhase (expected.data(), n, kick.rate, 600.0f, true);
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ (r1.residual.getSample (0, i), expected[(size_t) i]) << i;
+        // Mode 1 high-passes at the split, limited to 60 Hz .. 0.4 of the rate. (A 60 Hz low-pass
+        // leaves the plain analysis too little of this kick, so that split is tried precise only.)
+        const std::pair<float, float> splits[] { { 600.0f, 600.0f }, { 900.0f, 900.0f }, { 30.0f, 60.0f }, { 30000.0f, 17640.0f } };
+        for (const auto& [split, cutoff] : splits)
+        {
+            if (! precise && split < 60.0f)
+                continue;
+            const auto r1 = analyse (audio, kick.rate, precise, 1, split);
+            ASSERT_TRUE (r1.ok);
+            ASSERT_EQ (r1.residual.getNumSamples(), n);
+            std::vector<float> expected ((size_t) n);
+            const float scale = 1.0f / audio.getMagnitude (0, 0, audio.getNumSamples());
+            for (int i = 0; i < n; ++i)
+                expected[(size_t) i] = audio.getSample (0, i) * scale;
+            butterworthZeroPhase (expected.data(), n, kick.rate, cutoff, true);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (r1.residual.getSample (0, i), expected[(size_t) i]) << "split " << split << " at " << i;
+        }
 
         const auto r2 = analyse (audio, kick.rate, precise, 2);
         ASSERT_TRUE (r2.ok);
@@ -384,9 +394,12 @@ TEST (SampleAnalyser, FailureMessages)
 TEST (SampleAnalyser, SegmentIsBoundedByMaxLengthAndByTheLastAudibleSample)
 {
     SyntheticKick kick;
+    kick.silence = 0.05; // the segment's bounds count from the onset, not from the buffer's start
     kick.seconds = 2.0;
     kick.decayTime = 0.1; // 0.1 % of the peak after about 0.69 s
     const auto audio = kick.render();
+    const int onset = onsetOf (audio, kick.rate);
+    ASSERT_GT (onset, 2000);
 
     AnalyserSettings settings;
     settings.residualMode = 1;
@@ -401,7 +414,7 @@ TEST (SampleAnalyser, SegmentIsBoundedByMaxLengthAndByTheLastAudibleSample)
         int lastAudible = audio.getNumSamples() - 1;
         while (std::abs (audio.getSample (0, lastAudible)) < 0.001f * peak)
             --lastAudible;
-        const int expected = std::min (lastAudible + (int) (0.02 * kick.rate) + 1, (int) (maxLength * kick.rate));
+        const int expected = std::min (lastAudible + (int) (0.02 * kick.rate) + 1, onset + (int) (maxLength * kick.rate)) - onset;
         EXPECT_EQ (r.residual.getNumSamples(), expected) << maxLength;
         EXPECT_LE (r.lengthMs, 1000.0f * maxLength);
     }

@@ -479,9 +479,14 @@ juce::AudioBuffer<float> playWhile (TamblorProcessor& proc, const std::function<
     allocationsInCallback = 0;
     freesInCallback = 0;
     std::atomic<bool> done { false };
+    std::atomic<int> edits { 0 };
     std::thread audio ([&] {
         for (int b = 0; b < numBlocks; ++b)
         {
+            // Paced like a real device against the edits: at least one edit per 50 blocks, so
+            // a loaded machine cannot finish the notes before the edits have raced them.
+            while (edit != nullptr && edits.load() < b / 50)
+                std::this_thread::yield();
             insideAudioCallback = true;
             proc.processBlock (block, midi[(size_t) b]);
             insideAudioCallback = false;
@@ -491,7 +496,10 @@ juce::AudioBuffer<float> playWhile (TamblorProcessor& proc, const std::function<
         done = true;
     });
     while (edit != nullptr && ! done.load())
+    {
         edit();
+        ++edits;
+    }
     audio.join();
     allocations = allocationsInCallback.load();
     frees = freesInCallback.load();

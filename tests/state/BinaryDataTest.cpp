@@ -13,8 +13,7 @@ namespace
 const char* const expectedNames[] {
     "orvallewordmark_png", "Click_1_wav", "Click_10_wav", "Click_11_wav", "Click_2_wav",
     "Click_3_wav", "Click_4_wav", "Click_5_wav", "Click_6_wav", "Click_7_wav",
-    "Click_8_wav", "Click_9_wav", "presets_zip"
-};
+    "Click_8_wav", "Click_9_wav", "presets_zip"};
 
 juce::uint32 readLE32 (const char* p)
 {
@@ -55,7 +54,7 @@ TEST (BinaryData, LookupIsExactAndRejectsEmptyOrUnknownNames)
     EXPECT_EQ (size, BinaryData::presets_zipSize);
     EXPECT_EQ (std::memcmp (zip, "PK\x03\x04", 4), 0);
 
-    for (const char* bad : { "Presets_zip", "", "presets_zi", "Click_0_wav" })
+    for (const char* bad : {"Presets_zip", "", "presets_zi", "Click_0_wav"})
     {
         size = -1;
         EXPECT_EQ (BinaryData::getNamedResource (bad, size), nullptr) << bad;
@@ -109,7 +108,7 @@ TEST (BinaryData, FactoryClicksAreShortCleanTransients)
 
         juce::AudioBuffer<float> audio (1, (int) reader->lengthInSamples);
         ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, false));
-        const float peak = audio.getMagnitude (0, 0, audio.getNumSamples());
+        const float peak = testing_helpers::peak (audio);
         EXPECT_GT (peak, juce::Decibels::decibelsToGain (-1.0f));
         EXPECT_LT (peak, 1.0f);
 

@@ -182,7 +182,7 @@ TEST (SynthCore, LegatoGlidesBackAndForth)
     rig.p.keytrack = true;
     rig.p.legato = true;
     rig.p.glide = 50.0f;
-    rig.p.keyHome = 36;
+    rig.p.keyHome = 40; // keys 36 and 48 play 4 semitones under and 8 over the curve
 
     std::vector<std::pair<int, double>> hz;
     double before = 0.0;
@@ -203,11 +203,12 @@ TEST (SynthCore, LegatoGlidesBackAndForth)
             { return h.first >= s; });
         return it == hz.end() ? -1.0 : it->second;
     };
-    EXPECT_NEAR (at (150), 100.0, 1.0e-3);
-    EXPECT_GT (at (225), 120.0); // half way along the raised-cosine glide
-    EXPECT_LT (at (225), 180.0);
-    EXPECT_NEAR (at (300), 200.0, 1.0e-3); // one octave up, the same voice
-    EXPECT_NEAR (at (600), 100.0, 1.0e-3); // back to the older key
+    const double low = 100.0 * std::exp2 (-4.0 / 12.0), high = 100.0 * std::exp2 (8.0 / 12.0);
+    EXPECT_NEAR (at (150), low, 1.0e-3);
+    EXPECT_GT (at (225), low * 1.2); // half way along the raised-cosine glide
+    EXPECT_LT (at (225), high / 1.2);
+    EXPECT_NEAR (at (300), high, 1.0e-3); // one octave up, the same voice
+    EXPECT_NEAR (at (600), low, 1.0e-3);  // back to the older key
     EXPECT_LT (at (805), 0.0);             // the last key released: the voice has faded
     EXPECT_FALSE (rig.core.getCurrentVoice().active);
 }
@@ -219,6 +220,7 @@ TEST (SynthCore, PortamentoGlidesFromThePreviousKey)
     rig.p.keytrack = true;
     rig.p.porta = true;
     rig.p.glide = 100.0f;
+    rig.p.keyHome = 43; // keys 48 and 36 play 5 semitones over and 7 under the curve
 
     std::vector<double> hz;
     double before = 0.0;
@@ -228,10 +230,10 @@ TEST (SynthCore, PortamentoGlidesFromThePreviousKey)
             hz.push_back (phaseRate (before, rig.core.getCurrentVoice().phase, 16, rig.rate));
             before = rig.core.getCurrentVoice().phase;
         });
-    // The second note starts an octave up and falls to its own key over 100 ms.
+    // The second note starts an octave up, at the first key, and falls to its own key over 100 ms.
     const size_t second = (size_t) rig.ms (300) / 16 + 2;
-    EXPECT_NEAR (hz[second], 200.0, 3.0);
-    EXPECT_NEAR (hz.back(), 100.0, 1.0e-3);
+    EXPECT_NEAR (hz[second], 100.0 * std::exp2 (5.0 / 12.0), 3.0);
+    EXPECT_NEAR (hz.back(), 100.0 * std::exp2 (-7.0 / 12.0), 1.0e-3);
 }
 
 TEST (SynthCore, PitchWheelTargetAndSmoothing)

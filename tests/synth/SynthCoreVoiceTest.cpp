@@ -153,6 +153,61 @@ TEST (SynthCoreVoice, VelocityScalesTheWholeVoice)
     }
 }
 
+TEST (SynthCoreVoice, VoiceKnobsMatchTheSoundTheyStandFor)
+{
+    // Each knob against a plain render that sounds as it should: a 100 Hz sine of 400 ms (or
+    // the click alone), with the knob's effect written into the reference instead.
+    const float db6 = std::pow (10.0f, -6.0f / 20.0f), db3 = std::pow (10.0f, 3.0f / 20.0f);
+    const struct
+    {
+        const char* name;
+        std::function<void (OfflineRig&)> knob, reference;
+        float scale; // of the reference
+        int from, to; // samples compared
+    } cases[] {
+        { "pitchOffset -7 st", [] (auto& r) { r.p.pitchOffset = -7.0f; },
+          [] (auto& r) { r.env.pitch = flat (EnvelopeKind::pitch, 100.0f * std::exp2 (-7.0f / 12.0f)); }, 1.0f, 0, 17640 },
+        { "oscGain -6 dB", [] (auto& r) { r.p.oscGain = -6.0f; }, [] (auto&) {}, db6, 0, 17640 },
+        { "clickGain +3 dB", [] (auto& r) { r.p.oscOn = false; r.p.clickOn = true; r.p.clickGain = 3.0f; },
+          [] (auto& r) { r.p.oscOn = false; r.p.clickOn = true; }, db3, 0, 1764 },
+        { "a phase lock adds its rate inside its segment", [] (auto& r) { r.env.phaseLocks = { { 0.0f, 0.5f, 20.0f } }; },
+          [] (auto& r) { r.env.pitch = flat (EnvelopeKind::pitch, 120.0f); }, 1.0f, 0, 8820 },
+    };
+    for (const auto& c : cases)
+    {
+        OfflineRig rig, reference;
+        for (auto* r : { &rig, &reference })
+        {
+            plainSine (r->p, r->env, 100.0f, 400.0f);
+            r->env.clickAmp = makeFlatEnvelope (1.0f);
+        }
+        c.knob (rig);
+        c.reference (reference);
+        const auto out = rig.note(), expected = reference.note();
+        ASSERT_GT (peakOf (expected, c.from, c.to), 0.3f) << c.name;
+        for (int i = c.from; i < c.to; ++i)
+            ASSERT_NEAR (out.getSample (0, i), c.scale * expected.getSample (0, i), 2.0e-4f) << c.name << " at " << i;
+    }
+
+    // oscPhase starts the sine a quarter cycle on, at its top.
+    OfflineRig shifted;
+    plainSine (shifted.p, shifted.env, 100.0f, 400.0f);
+    shifted.p.oscPhase = 0.25f;
+    const auto top = shifted.note();
+    for (int i = 0; i < 17640; i += 3)
+        ASSERT_NEAR (top.getSample (0, i), std::sin (2.0 * pi * (0.25 + i * 100.0 / 44100.0)), 2.0e-4) << i;
+
+    // After its segment the lock's rate is gone: 100 Hz again, 10 upward crossings in 0.25..0.35 s.
+    OfflineRig locked;
+    plainSine (locked.p, locked.env, 100.0f, 400.0f);
+    locked.env.phaseLocks = { { 0.0f, 0.5f, 20.0f } };
+    const auto out = locked.note();
+    int crossings = 0;
+    for (int i = 11025; i < 15435; ++i)
+        crossings += out.getSample (0, i - 1) <= 0.0f && out.getSample (0, i) > 0.0f ? 1 : 0;
+    EXPECT_NEAR (crossings, 10, 1);
+}
+
 TEST (SynthCoreVoice, FrequencyIsHeldBetween1HzAnd045OfTheRate)
 {
     const struct
@@ -170,6 +225,43 @@ TEST (SynthCoreVoice, FrequencyIsHeldBetween1HzAnd045OfTheRate)
         env.pitch.points[0].v = env.pitch.points[1].v = c.curveHz; // below 1 Hz too
         play (core, p, env, 1, 1, {{0, on (36)}});
         EXPECT_NEAR (core.getCurrentVoice().phase * 44100.0, c.expectedHz, 1.0e-3 * c.expectedHz) << c.curveHz;
+    }
+}
+
+TEST (SynthCoreVoice, HarmonicsAddTheirLevelsUnderTheHarmCurve)
+{
+    // Sample by sample: sin + H(u) * 0.6 * (h2 sin 2x + h3 sin 3x + h4 sin 4x), with H the harm
+    // curve (falling over the note) and three distinct levels, from the knobs or a level curve.
+    const struct
+    {
+        float h2, h3, h4;
+        bool h3FromCurve;
+    } cases[] { { 0.8f, 0.3f, 0.5f, false }, { 0.2f, 0.7f, 0.0f, false }, { 0.8f, 0.3f, 0.5f, true } };
+    for (const auto& c : cases)
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 100.0f);
+        rig.env.harm.points = { { 0.0f, 1.0f, 0.0f }, { 1.0f, 0.0f, 0.0f } };
+        rig.p.oscH2 = c.h2;
+        rig.p.oscH3 = c.h3FromCurve ? 0.9f : c.h3;
+        rig.p.oscH4 = c.h4;
+        if (c.h3FromCurve)
+        {
+            rig.env.curves[2] = makeFlatEnvelope (c.h3);
+            rig.env.curveActive[2] = true;
+        }
+        const auto out = rig.note();
+
+        double phase = 0.0;
+        for (int i = 0; i < 4410; ++i)
+        {
+            const auto harmonic = [phase] (int k) { return std::sin (2.0 * pi * (k * phase - std::floor (k * phase))); };
+            const double h = rig.env.harm.valueAt ((float) (i / 4410.0));
+            const double expected = std::sin (2.0 * pi * phase) + h * 0.6 * (c.h2 * harmonic (2) + c.h3 * harmonic (3) + c.h4 * harmonic (4));
+            ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-4) << c.h2 << " " << c.h3 << " " << c.h4 << " at " << i;
+            phase += 100.0 / 44100.0;
+            phase -= std::floor (phase);
+        }
     }
 }
 
