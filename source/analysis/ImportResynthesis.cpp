@@ -192,6 +192,8 @@ juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, 
 
     if (audio == nullptr)
         return "Sample too short";
+    if (choice < 0 || choice > noCrossoverChoice)
+        choice = 0; // a hook's or document's stray number: the plain SAMPLE import
     if (newAudio)
         audio = makeNamedClick (audio->audio, audio->sampleRate, audio->name);
 
@@ -252,15 +254,9 @@ juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, 
 
         if (settings.precise)
         {
-            if (audio->audio.getNumChannels() < 2)
-                setSilentClick();
-            else
-            {
+            if (audio->audio.getNumChannels() > 1)
                 setClickParameterSet();
-                setClickSample (makeNamedClick (makeStereoDifference (*audio, mono, result), audio->sampleRate,
-                                    audio->name + stereoSuffix),
-                    {});
-            }
+            installSynthesisClick (*audio, mono, result);
         }
         else if (result.residual.getNumSamples() == 0)
             resetClickToBuiltIn();
@@ -395,8 +391,9 @@ juce::String TamblorProcessor::reanalyseSource (bool forceTop, UndoSnapshot* imp
     const bool replaceTop = forceTop || clickName.endsWith (topSuffix);
     if (settings.precise)
     {
+        // The same click as the import made: silence, or the side of a stereo source.
         if (replaceTop)
-            setSilentClick();
+            installSynthesisClick (*source, mono, result);
     }
     else if (replaceTop && result.residual.getNumSamples() > 0)
         setClickSample (makeNamedClick (std::move (result.residual), result.sampleRate, source->name + topSuffix), {});
@@ -404,6 +401,15 @@ juce::String TamblorProcessor::reanalyseSource (bool forceTop, UndoSnapshot* imp
     parameters.state.setProperty (ids.importLP, (double) settings.splitHz, nullptr);
     ++changeCounter;
     return {};
+}
+
+void TamblorProcessor::installSynthesisClick (const ClickSample& audio, const juce::AudioBuffer<float>& mono,
+    const AnalysisResult& result)
+{
+    if (audio.audio.getNumChannels() < 2)
+        setSilentClick();
+    else
+        setClickSample (makeNamedClick (makeStereoDifference (audio, mono, result), audio.sampleRate, audio.name + stereoSuffix), {});
 }
 
 juce::String TamblorProcessor::switchImportChoice (int choice)

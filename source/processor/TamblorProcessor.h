@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/AnalyserSettings.h"
+#include "analysis/AnalysisResult.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterSnapshot.h"
 #include "processor/RetiredPayloads.h"
@@ -286,6 +287,8 @@ private:
     // which stores splitBefore as its importSplit.
     juce::String reanalyseSource (bool forceTop, UndoSnapshot* importSnapshot, float splitBefore);
     void setClickParameterSet(); // the click's parameters at their import values
+    // SYNTHESIS click: silence for a mono source, what each channel adds to the mix for a stereo one.
+    void installSynthesisClick (const ClickSample& audio, const juce::AudioBuffer<float>& mono, const AnalysisResult& result);
     juce::String convertRender (const juce::String& prefix, int choice); // prefix of the temporary file
     // Restore: cuts the click again from the file it was imported from (importLP, importMode);
     // an unreadable file or a failed analysis leaves the click as it was.

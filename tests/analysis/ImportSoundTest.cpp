@@ -271,6 +271,8 @@ TEST_F (ImportTest, ReanalysingInSynthesisIsOneFullUndoStep)
     ASSERT_EQ (p.switchImportChoice (1), "");
     EXPECT_EQ (p.undoStack.size(), 2u);
     EXPECT_NE (p.undoStack.back().fullState, nullptr);
+    EXPECT_EQ (soundText (p), text); // the same kick analysed the same way, its stereo click too
+    EXPECT_TRUE (identicalAudio (click (p)->audio, c->audio));
     p.undo();
     EXPECT_EQ (soundText (p), text);
     EXPECT_EQ (click (p), c);
@@ -402,4 +404,23 @@ TEST_F (ImportTest, AnalyserSettingsFollowTheSound)
     EXPECT_TRUE (s.precise);
     EXPECT_FLOAT_EQ (s.maxLengthSeconds, 3.0f);
     EXPECT_FLOAT_EQ (s.minCrossingSpacingMs, 0.5f);
+}
+
+TEST_F (ImportTest, UndoingAnEditStepDoesNotResplit)
+{
+    ASSERT_EQ (p.importSampleFile (kickFile ("Kick"), 0), "");
+    p.setParameterValue ("importSplit", 300.0f);
+    pumpMessages();
+    p.pushUndo (false); // an edit step while the split is at 300 Hz
+    p.setParameterValue ("importSplit", 250.0f);
+    pumpMessages();
+
+    // Undo puts the knob back at 300 Hz over the curves of 250 Hz: that is the stored sound,
+    // not a move of the knob to cut again.
+    p.undo();
+    const auto restored = click (p);
+    pumpMessages();
+    EXPECT_EQ (click (p), restored);
+    EXPECT_FLOAT_EQ (p.lastImportSplit, param ("importSplit"));
+    EXPECT_EQ (p.redoStack.size(), 1u);
 }
