@@ -239,12 +239,18 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
 }
 
 //==============================================================================
+// A host may save and restore from its own thread while the framework's message thread (in a
+// plug-in on Linux, a thread of its own until the host attaches its run loop) runs the coupling
+// and empties the retired payloads: both work on the same state, so the message thread is held
+// meanwhile. Neither call is real-time.
 void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::MessageManagerLock messageThreadHeld;
+
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
     // one that plays.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (messageThreadHeld.lockWasGained())
         handleUpdateNowIfNeeded();
 
     if (auto xml = createStateXml())
@@ -253,6 +259,7 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TamblorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::MessageManagerLock messageThreadHeld;
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
         restoreState (*xml);
 }
