@@ -12,7 +12,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth ccache
-    fonts-open-sans fonts-dejavu-core
+    fonts-open-sans
 )
 
 missing=()

@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
+#include "TestSandbox.h"
 
 // The framework's message manager exists for the whole run, as in the plug-in. Every processor
 // made by a test keeps its Documents folder (presets, clicks) in a fresh temporary folder, never
@@ -11,12 +11,6 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
-
-    const auto documents = juce::File::createTempFile ("borvane-documents");
-    documents.createDirectory();
-    ::setenv ("BORVANE_DOCUMENTS_DIR", documents.getFullPathName().toRawUTF8(), 1);
-
-    const int result = RUN_ALL_TESTS();
-    documents.deleteRecursively();
-    return result;
+    const TestSandbox sandbox;
+    return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "processor/TamblorProcessor.h"
 
+#include "analysis/Mp3EncoderDelay.h"
 #include "state/SafeFiles.h"
 
 #include <cmath>
@@ -36,9 +37,21 @@ bool TamblorProcessor::readAudioFile (const juce::File& file, juce::AudioBuffer<
     if (! (rate > 0.0 && rate <= maxFileRate) || reader->numChannels < 1 || reader->lengthInSamples <= 0)
         return false;
 
+    // An MP3 file decodes with the encoder's and the decoder's delay in front: the kick starts
+    // where the file's own info frame says, as it does in the file the MP3 was made from.
+    juce::int64 start = 0, available = reader->lengthInSamples;
+    if (reader->getFormatName().containsIgnoreCase ("MP3"))
+    {
+        const auto span = findMp3AudioSpan (file);
+        start = juce::jlimit ((juce::int64) 0, available, span.start);
+        available -= start;
+        if (span.length >= 0)
+            available = juce::jmin (available, span.length);
+    }
+
     // Sizes in 64 bits: the header's length and rate are not trusted.
     const auto limit = (juce::int64) (maxFileSeconds * rate);
-    const int numSamples = (int) juce::jmin (reader->lengthInSamples, limit);
+    const int numSamples = (int) juce::jmin (available, limit);
     if (numSamples <= 0)
         return false;
 
@@ -46,7 +59,7 @@ bool TamblorProcessor::readAudioFile (const juce::File& file, juce::AudioBuffer<
     const int channels = reader->numChannels > 1 ? 2 : 1;
     juce::AudioBuffer<float> audio (channels, numSamples);
     audio.clear();
-    if (! reader->read (&audio, 0, numSamples, 0, true, channels > 1))
+    if (! reader->read (&audio, 0, numSamples, start, true, channels > 1))
         return false;
 
     replaceNonFinite (audio);

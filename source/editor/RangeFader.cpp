@@ -76,7 +76,6 @@ juce::String RangeFader::getTooltip()
            "Right-click a handle: choose its slope (12, 18, 24, 30 or 36 dB / oct).";
 }
 
-// Seam: dragging, double-click and the slope menu belong to the range fader's own work.
 void RangeFader::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();

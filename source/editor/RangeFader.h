@@ -10,6 +10,7 @@ class TamblorEditor;
 namespace widgets
 {
 // The master low cut and high cut on one logarithmic 20 Hz .. 17 kHz track with two handles.
+// Drawn from the parameters; dragging, double-click and the slope menu are seams for its own work.
 class RangeFader : public juce::Component,
                    public juce::TooltipClient
 {

@@ -450,7 +450,7 @@ void TamblorEditor::layoutTopArea()
     { return lengthRow.removeFromRight (juce::jmin (lengthRow.getWidth(), width)); };
     keytrackToggle.setBounds (takeRight (96));
     takeRight (12);
-    zeroCentsButton.setBounds (takeRight (52).reduced (0, 2).withTrimmedTop (0));
+    zeroCentsButton.setBounds (takeRight (52).reduced (0, 2));
     takeRight (6);
     rootValueLabel.setBounds (takeRight (92));
     rootLabel.setBounds (takeRight (44));
@@ -593,6 +593,9 @@ void TamblorEditor::paint (juce::Graphics& g)
         const auto mw = 110.0f;
         const auto mh = mw * (float) wordmark.getHeight() / (float) wordmark.getWidth();
         const juce::Rectangle<float> mark ((float) w * 0.5f - mw * 0.5f, (float) footerArea.getCentreY() - mh * 0.5f, mw, mh);
+        // An image taller than the footer's strip stays inside it.
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (footerArea.withTrimmedTop (1));
         g.setOpacity (0.55f);
         g.drawImage (wordmark, mark);
         g.setOpacity (1.0f);

@@ -12,14 +12,9 @@
 #include "editor/RangeFader.h"
 #include "editor/RegionFader.h"
 #include "editor/Slide.h"
+#include "envelope_editor/EnvelopeEditor.h"
 #include "look/BorvaneLookAndFeel.h"
 #include "look/SharedDefaultLook.h"
-
-#if __has_include("envelope_editor/EnvelopeEditor.h")
-#include "envelope_editor/EnvelopeEditor.h"
-#else
-#include "editor/EnvelopeEditorStandIn.h"
-#endif
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>

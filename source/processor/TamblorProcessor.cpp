@@ -4,6 +4,7 @@
 
 #include "processor/SpinWait.h"
 #include "state/ClickLibrary.h"
+#include "state/PresetFolders.h"
 
 #include <cmath>
 
@@ -59,7 +60,9 @@ TamblorProcessor::TamblorProcessor()
     clickName = "Built-in click";
     publishClickSample (builtInClick);
 
+    // The user's click library exists from the start; the sound starts on the "default" preset.
     getClicksFolder();
+    loadStartupPreset();
 }
 
 TamblorProcessor::~TamblorProcessor()
@@ -156,8 +159,7 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     {
         auto* data = buffer.getWritePointer (ch);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (std::abs (data[i]) < 1.0e-25f)
-                data[i] = 0.0f;
+            data[i] = std::abs (data[i]) < 1.0e-25f ? 0.0f : data[i]; // a select, so the loop vectorises
     }
 }
 

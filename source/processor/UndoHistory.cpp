@@ -22,6 +22,10 @@ void exchangeWithHistory (TamblorProcessor& processor, std::vector<UndoSnapshot>
 
 UndoSnapshot TamblorProcessor::makeUndoSnapshot (bool withClick, bool fullState)
 {
+    // A length change or knob move whose coupling is still pending would otherwise be stored
+    // with the curves from before it: the step would not restore what plays.
+    flushPendingCoupling();
+
     const auto snapshot = getParameterSnapshot();
 
     UndoSnapshot snap;
@@ -101,6 +105,9 @@ void TamblorProcessor::applyUndoSnapshot (const UndoSnapshot& snap)
 
         if (snap.click != nullptr)
             setClickSample (snap.click, {});
+
+        // The restored split is not a user's move of the knob: no re-split over these curves.
+        lastImportSplit = getParameterValue ("importSplit");
     }
 
     ++changeCounter;

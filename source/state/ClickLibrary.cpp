@@ -7,6 +7,7 @@
 #include "state/LibraryFiles.h"
 #include "state/MaskEncoding.h"
 #include "state/SafeFiles.h"
+#include "state/PresetFolders.h"
 #include "state/UserFolders.h"
 #include "state/WavFileWriting.h"
 
@@ -58,7 +59,8 @@ void bakeMask (juce::AudioBuffer<float>& buffer, const ClickSample& click, const
 //==============================================================================
 juce::File getClicksFolder()
 {
-    auto folder = getDocumentsFolder().getChildFile ("Orvalle Audio").getChildFile ("Borvane").getChildFile ("Clicks");
+    // Through the preset folder, so the older folder's clicks come over with its presets.
+    auto folder = getUserPresetFolder().getChildFile ("Clicks");
     folder.createDirectory();
     return folder;
 }

@@ -1,5 +1,7 @@
 #include "state/LibraryFiles.h"
 
+#include "state/SafeFiles.h"
+
 #include <algorithm>
 
 namespace
@@ -25,7 +27,8 @@ void collect (const juce::File& dir, const juce::StringArray& extensions, int de
             if (! f.isSymbolicLink() && depth < maxFolderDepth)
                 collect (f, extensions, depth + 1, found);
         }
-        else if (hasListedExtension (f, extensions) && f.existsAsFile() && ! f.isDirectory())
+        // Regular files only: a FIFO or device would be listed but could never be read.
+        else if (hasListedExtension (f, extensions) && isReadableRegularFile (f))
         {
             found.push_back (f);
         }

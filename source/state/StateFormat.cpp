@@ -3,6 +3,7 @@
 #include "state/EmbeddedAudio.h"
 #include "state/MaskEncoding.h"
 #include "state/SafeFiles.h"
+#include "state/StateDocument.h"
 #include "state/StateMigration.h"
 #include "state/WaveTableEncoding.h"
 
@@ -157,6 +158,11 @@ std::shared_ptr<ClickSample> decodeEmbeddedClick (const juce::ValueTree& state)
 }
 } // namespace
 
+bool isRestorableStateDocument (const juce::XmlElement& xml)
+{
+    return xml.getTagName().equalsIgnoreCase ("TamblorState") && isWithinDocumentBounds (xml, 1);
+}
+
 //==============================================================================
 void TamblorProcessor::storeEnvelopesToState()
 {
@@ -228,7 +234,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
 {
     const auto& id = ids();
     const auto stateType = parameters.state.getType();
-    if (! xml.getTagName().equalsIgnoreCase (stateType.toString()) || ! isWithinDocumentBounds (xml, 1))
+    if (! isRestorableStateDocument (xml))
         return;
 
     restoring = true;
@@ -299,10 +305,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
         publishClickSample (std::move (embedded));
     }
     else if (isReadableRegularFile (importedTop))
-    {
-        // The click is cut again from the imported file once the import path exists; until then
-        // it stays as it was, as after a failed analysis.
-    }
+        restoreImportedTop (importedTop);
     else if (clickPath.startsWith (factoryPrefix))
     {
         if (! loadFactoryClick (clickPath.substring (factoryPrefix.length())))
@@ -328,8 +331,7 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
     // one that plays.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleUpdateNowIfNeeded();
+    flushPendingCoupling();
 
     if (auto xml = createStateXml())
         copyXmlToBinary (*xml, destData);

@@ -12,3 +12,12 @@ juce::File getDocumentsFolder()
 
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
+
+juce::File getCommonDataFolder()
+{
+    const auto overridePath = juce::SystemStats::getEnvironmentVariable ("BORVANE_COMMON_DATA_DIR", {});
+    if (overridePath.isNotEmpty() && juce::File::isAbsolutePath (overridePath))
+        return juce::File (overridePath);
+
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+}

@@ -86,6 +86,28 @@ TEST_F (KnobGroupTest, PressWithoutMovingStillTakesOneStepAndSwitchesTheView)
     EXPECT_GT (value ("punchGain"), 0.0f);
 }
 
+TEST_F (KnobGroupTest, DoubleClickOnAStageFaderIsOneStepPerPress)
+{
+    processor->setParameterValue ("punchGain", 4.0f);
+    const auto before = processor->undoStack.size();
+    auto& s = panel.punch.slider;
+    const juce::Point<float> p (23.0f, 20.0f);
+
+    drag (s, p, p);
+    s.mouseDown (mouseEvent (s, p, p, juce::ModifierKeys::leftButtonModifier, 2));
+    s.mouseDoubleClick (mouseEvent (s, p, p, juce::ModifierKeys::leftButtonModifier, 2));
+    s.mouseUp (mouseEvent (s, p, p, juce::ModifierKeys(), 2));
+
+    EXPECT_EQ (processor->undoStack.size(), before + 2);
+    EXPECT_NEAR (value ("punchGain"), 0.0f, 1e-4f) << "double-click returns to 0 dB";
+    processor->undo();
+    EXPECT_NEAR (value ("punchGain"), 4.0f, 1e-4f);
+
+    // The next press takes its own step again.
+    drag (s, p, p);
+    EXPECT_EQ (processor->undoStack.size(), before + 2);
+}
+
 TEST_F (KnobGroupTest, ValueLineShowsTheParameterTextAndUnit)
 {
     EXPECT_EQ (panel.length.valueLabel.getText(), "600 ms");

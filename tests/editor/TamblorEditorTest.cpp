@@ -40,6 +40,15 @@ TEST_F (EditorTest, SavesAWindowSnapshotToLookAt)
     juce::FileOutputStream stream (out);
     ASSERT_TRUE (stream.openedOk());
     juce::PNGImageFormat().writeImageToStream (snapshot(), stream);
+
+    // Without the first-run bubble and at the largest scale, for a look at the top band.
+    editor->dismissHelpHint();
+    editor->setGuiScale (1.5f, false);
+    const auto big = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("borvane_editor_150.png");
+    big.deleteFile();
+    juce::FileOutputStream bigStream (big);
+    ASSERT_TRUE (bigStream.openedOk());
+    juce::PNGImageFormat().writeImageToStream (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.5f), bigStream);
 }
 
 TEST_F (EditorTest, OpensAtItsSizeAndGrowsByTheKeyBar)
@@ -349,7 +358,6 @@ TEST (EditorLifetime, OpenCloseRepeatedlyTwoInARowAndProcessorRightAfter)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<TamblorEditor*> (editor.get()), nullptr);
         testing_helpers::pumpMessages (60); // the timer runs
-        processor->editorBeingDeleted (editor.get());
     }
 
     // Two editors on one processor, one after the other, the first still open.
@@ -367,4 +375,39 @@ TEST (EditorLifetime, OpenCloseRepeatedlyTwoInARowAndProcessorRightAfter)
     last.reset();
     processor.reset();
     testing_helpers::pumpMessages (20);
+}
+
+TEST_F (EditorTest, ControlsAreBoundToTheirParameters)
+{
+    auto& e = *editor;
+    juce::StringArray ids;
+    for (auto* k : e.knobs)
+        ids.add (k->parameter != nullptr ? k->parameter->paramID : "-");
+    EXPECT_EQ (ids.joinIntoString (" "), "oscHarm oscDrive oscPhase oscGain oscH2 oscH3 oscH4 pitchOffset clickGain "
+                                         "clickPitch clickStart clickLength clickHP clickLP distAmt distMix distGain "
+                                         "distHP distLP velocity outGain eqShape");
+
+    juce::StringArray curveIds;
+    for (auto [knob, index] : e.curveKnobs)
+    {
+        EXPECT_EQ (knob->parameter->paramID, juce::String (paramCurveIds[(size_t) index]));
+        curveIds.add (knob->parameter->paramID);
+    }
+    EXPECT_EQ (curveIds.size(), 13);
+
+    // Host-side changes reach the switches and the FX box through their attachments.
+    processor->setParameterValue ("keytrack", 1.0f);
+    processor->setParameterValue ("oscOn", 0.0f);
+    processor->setParameterValue ("fxType", 5.0f);
+    processor->setParameterValue ("punchGain", -6.0f);
+    testing_helpers::pumpMessages (50);
+    EXPECT_TRUE (e.keytrackToggle.getToggleState());
+    EXPECT_FALSE (e.oscToggle.getToggleState());
+    EXPECT_EQ (e.fxTypeBox.getSelectedId(), 6);
+    EXPECT_EQ (e.fxTypeBox.getText(), "Analog");
+    EXPECT_NEAR (e.punchFader.slider.getValue(), -6.0, 1e-4);
+
+    // And the other way: the user's choice in the box sets the parameter.
+    e.fxTypeBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (processor->getParameterValue ("fxType"), 2.0f);
 }

@@ -421,4 +421,58 @@ TEST (CurveCoupling, OppositeTypeLinksOnTwoThreadsDoNotDeadlock)
         }
     }
     pumpMessages();
+
+    // Links dropped while the other ran may have left them apart: the update brought them back.
+    const float dist = proc.getParameterValue ("distType");
+    const float fx = proc.getParameterValue ("fxType");
+    EXPECT_TRUE (dist == fx || (dist == 0.0f && fx == 5.0f)) << dist << " / " << fx;
+}
+
+// Turns fxType once from inside the distType -> fxType link, so that its own link is skipped.
+struct FxTypeTurnedDuringTheLink : juce::AudioProcessorValueTreeState::Listener
+{
+    TamblorProcessor& proc;
+    float fx;
+    bool armed = true;
+
+    FxTypeTurnedDuringTheLink (TamblorProcessor& p, float f) : proc (p), fx (f) {}
+    void parameterChanged (const juce::String&, float) override
+    {
+        if (std::exchange (armed, false))
+            proc.setParameterValue ("fxType", fx);
+    }
+};
+
+TEST (CurveCoupling, TheNextUpdateBringsTypesASkippedLinkLeftApartBackInStep)
+{
+    // fxType is what plays, so distType follows it.
+    const struct
+    {
+        float dist, fx, expectDist;
+    } cases[] { { 2, 3, 3 }, { 1, 4, 4 }, { 3, 0, 0 }, { 2, 5, 0 } };
+
+    for (const auto& c : cases)
+    {
+        TamblorProcessor proc;
+        FxTypeTurnedDuringTheLink turn (proc, c.fx);
+        proc.parameters.addParameterListener ("fxType", &turn);
+        proc.setParameterValue ("distType", c.dist);
+        proc.parameters.removeParameterListener ("fxType", &turn);
+        ASSERT_FLOAT_EQ (proc.getParameterValue ("distType"), c.dist) << "the fxType link was skipped";
+        ASSERT_FLOAT_EQ (proc.getParameterValue ("fxType"), c.fx);
+
+        pumpMessages();
+        EXPECT_FLOAT_EQ (proc.getParameterValue ("fxType"), c.fx) << "what plays stays";
+        EXPECT_FLOAT_EQ (proc.getParameterValue ("distType"), c.expectDist) << c.dist << " / " << c.fx;
+    }
+
+    // A pair no link skipped (as a restored state holds it) is left alone.
+    TamblorProcessor proc;
+    proc.setParameterValue ("distType", 3.0f);
+    proc.restoring = true;
+    proc.setParameterValue ("fxType", 5.0f);
+    proc.restoring = false;
+    pumpMessages();
+    EXPECT_FLOAT_EQ (proc.getParameterValue ("distType"), 3.0f);
+    EXPECT_FLOAT_EQ (proc.getParameterValue ("fxType"), 5.0f);
 }

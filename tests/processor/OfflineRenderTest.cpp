@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 
 #include "processor/OfflineRender.h"
+#include "SoundTestHelpers.h"
 #include "processor/TamblorProcessor.h"
 #include "state/SafeFiles.h"
 
@@ -43,12 +44,6 @@ struct TempDirOverride
     bool hadOld = false;
 };
 
-void setPitchEnd (TamblorProcessor& p, float hz)
-{
-    auto set = *p.getEnvelopeSet();
-    set.pitch.points.back().v = hz;
-    p.setEnvelopeSet (set);
-}
 } // namespace
 
 TEST (OfflineRender, HomeKeyAndDeterminism)
@@ -108,7 +103,7 @@ TEST (OfflineRender, ExportWritesThe24BitRenderNamedAfterTheRoot)
     {
         SCOPED_TRACE (rate);
         p->prepareToPlay (rate, 512);
-        setPitchEnd (*p, 55.0f); // A0 whichever key plays
+        sound_test::setPitchEnd (*p, 55.0f); // A0 whichever key plays
         const auto path = p->exportTempWav (-1, 1.0f);
         ASSERT_TRUE (path.isNotEmpty());
         const juce::File file (path);
@@ -193,4 +188,13 @@ TEST (OfflineRender, ExportRefusesAFolderItDoesNotOwnAlone)
 TEST (OfflineRender, ClickNameAfterConstruction)
 {
     EXPECT_EQ (makeProcessor()->getClickName(), "Built-in click");
+}
+
+TEST (OfflineRender, APrivateSystemTemporaryFolderHoldsBorvaneItself)
+{
+    const TempDirOverride tmp;
+    ::chmod (tmp.base.getFullPathName().toRawUTF8(), 0700);
+    const auto folder = getPrivateTempFolder();
+    EXPECT_EQ (folder, tmp.base.getChildFile ("Borvane"));
+    EXPECT_TRUE (juce::File (makeProcessor()->exportTempWav (-1, 1.0f)).isAChildOf (folder));
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <utility>
 
 // The replaced operator delete frees what the replaced operator new took from malloc; GCC
 // cannot see that pairing once it inlines them.
@@ -534,4 +535,35 @@ TEST (RealTimeSafety, ClickStrokesWhilePlayingAllocateNothingThere)
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
     EXPECT_TRUE (testing_helpers::allFinite (out));
+}
+
+TEST (RealTimeSafety, ImportsWhilePlayingAllocateNothingThere)
+{
+    TamblorProcessor proc;
+    const auto kicks = testing_helpers::testDataDir().getChildFile ("kicks");
+    const juce::File files[] { kicks.getChildFile ("kick02.ogg"), kicks.getChildFile ("kick_hardcore01.ogg") };
+
+    // One import step per stretch of playing (an import takes longer than the audio thread needs
+    // for the whole stretch).
+    for (int k = 0; k < 18; ++k)
+    {
+        bool done = false;
+        int allocations = 0, frees = 0;
+        const auto out = playWhile (proc, [&] {
+            if (std::exchange (done, true))
+                return;
+            switch (k % 6)
+            {
+                case 0: proc.importSampleFile (files[(k / 6) % 2], (k / 6) % 3); break;
+                case 1: proc.switchImportChoice (0); break;
+                case 2: proc.setParameterValue ("importSplit", 300.0f + 50.0f * (float) k); proc.resplitImport (false); break;
+                case 3: proc.switchImportChoice (1); break;
+                case 4: proc.switchImportChoice (2); break;
+                default: proc.undo(); break;
+            }
+        }, allocations, frees);
+        EXPECT_EQ (allocations, 0) << k;
+        EXPECT_EQ (frees, 0) << k;
+        EXPECT_TRUE (testing_helpers::allFinite (out)) << k;
+    }
 }

@@ -209,6 +209,27 @@ TEST (Undo, ApplyingKeepsTheStoredTypePair)
     }
 }
 
+TEST (Undo, ASnapshotTakenWhileALengthChangeIsPendingHoldsTheCurvesThatPlay)
+{
+    TamblorProcessor proc;
+    pumpMessages();
+    proc.setParameterValue ("length", 300.0f); // its re-timing of the curves is still pending
+    const auto snap = proc.makeUndoSnapshot (false, false);
+    pumpMessages();
+
+    EXPECT_FLOAT_EQ (snap.length, 300.0f);
+    EXPECT_NEAR (snap.envelopes.pitch.points[1].t, 0.12f, 1.0e-6f) << "laid out for 300 ms";
+    EXPECT_NEAR (snap.envelopes.pitch.points[1].t, proc.getEnvelopeSet()->pitch.points[1].t, 1.0e-6f);
+
+    // Applied after other edits, the step brings back exactly what played when it was taken.
+    const auto playing = soundOf (proc);
+    proc.setParameterValue ("length", 800.0f);
+    pumpMessages();
+    proc.applyUndoSnapshot (snap);
+    pumpMessages();
+    expectSameSound (soundOf (proc), playing, "the pending length's sound");
+}
+
 TEST (Undo, ApplyingAnotherLengthRetimesNoCurve)
 {
     TamblorProcessor proc;

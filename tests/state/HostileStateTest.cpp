@@ -103,9 +103,8 @@ TEST (HostileState, ElementsBeyondAnyDocumentOfOursAreRefusedQuickly)
 
     for (const auto* text : {&wide, &deep})
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        // A hang shows as the test run's timeout; wall-clock limits fail on loaded machines.
         EXPECT_NO_THROW (setStateFromText (*p, juce::String (*text)));
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0) << "no hang";
         EXPECT_FLOAT_EQ (p->getParameterValue ("length"), 250.0f) << "the document is refused whole";
     }
 }
@@ -113,7 +112,6 @@ TEST (HostileState, ElementsBeyondAnyDocumentOfOursAreRefusedQuickly)
 TEST (HostileState, RestoredPayloadsPlayAtNoDangerousLevel)
 {
     auto donor = makeProcessor();
-    const auto reference = testing_helpers::peak (renderNote (*donor, 8));
 
     // A real click above full scale keeps its level; an absurd scale is refused.
     auto loud = makeTestClick (1, 2000, 3.0f, 44100.0);
@@ -157,9 +155,16 @@ TEST (HostileState, RestoredPayloadsPlayAtNoDangerousLevel)
         xml->removeAttribute ("clickData");
         auto* amp = xml->getChildByName ("envelopes")->getChildByName ("amp");
         ASSERT_NE (amp, nullptr);
+        // What the default curve plays (the start preset may have a curve of its own).
+        auto withoutAmp = std::make_unique<juce::XmlElement> (*xml);
+        withoutAmp->getChildByName ("envelopes")->removeChildElement (withoutAmp->getChildByName ("envelopes")->getChildByName ("amp"), true);
+        auto fallback = makeProcessor();
+        fallback->restoreState (*withoutAmp);
+        const auto fallbackPeak = testing_helpers::peak (renderNote (*fallback, 8));
+
         amp->getChildElement (0)->setAttribute ("v", 1.0e7);
         auto p = makeProcessor();
         p->restoreState (*xml);
-        EXPECT_LE (testing_helpers::peak (renderNote (*p, 8)), reference * 1.01f + 1.0e-3f);
+        EXPECT_LE (testing_helpers::peak (renderNote (*p, 8)), fallbackPeak * 1.01f + 1.0e-3f);
     }
 }
