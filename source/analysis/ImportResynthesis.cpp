@@ -192,6 +192,8 @@ juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, 
 
     if (audio == nullptr)
         return "Sample too short";
+    if (! (audio->sampleRate > 0.0 && audio->sampleRate <= 1.0e6))
+        return "Cannot read this file";
     if (choice < 0 || choice > noCrossoverChoice)
         choice = 0; // a hook's or document's stray number: the plain SAMPLE import
     if (newAudio)
