@@ -9,10 +9,10 @@
 #include <cmath>
 #include <memory>
 
-// The voice chain at 44.1 kHz, timed per output sample: the default sound (the stage out of
-// the path), the full chain (Analog FX serial, tilt EQ, both master cuts at 36 dB, kick filter
-// band), and as a baseline in the same run a plain chain of the same blocks with std::tanh and
-// fixed coefficients.
+// The voice chain at 44.1 kHz, timed per output sample: the full chain (Analog FX serial with
+// both distortion filters, tilt EQ, both master cuts at 36 dB, kick filter band), and as a
+// baseline in the same run a plain chain of the same blocks with std::tanh and fixed
+// coefficients. (The default sound has no stage in the path: processChain does nothing for it.)
 namespace
 {
 constexpr double rate = 44100.0;
@@ -24,6 +24,8 @@ void fullChain (ParameterSnapshot& p)
     p.fxSerial = true;
     p.fxType = fxAnalog;
     p.distAmt = 0.5f;
+    p.distHP = 120.0f;
+    p.distLP = 6000.0f;
     p.eqShape = 0.4f;
     p.shapeTilt = true;
     p.masterHP = 35.0f;
@@ -91,7 +93,6 @@ void runChain (benchmark::State& state, bool full)
     reportPerSample (state, (kick.getNumSamples() / blockSize) * blockSize);
 }
 
-void BM_ChainDefault (benchmark::State& state) { runChain (state, false); }
 void BM_ChainFull (benchmark::State& state) { runChain (state, true); }
 
 // The same blocks with fixed coefficients and std::tanh: oversampler, tanh shaper, two filters
@@ -193,7 +194,6 @@ void BM_Shaper (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_Shaper)->DenseRange (fxSoft, fxAnalog);
-BENCHMARK (BM_ChainDefault);
 BENCHMARK (BM_ChainFull);
 BENCHMARK (BM_ChainPlainTanhBaseline);
 BENCHMARK (BM_RenderDefaultSound);

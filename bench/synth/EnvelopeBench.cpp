@@ -1,32 +1,11 @@
+#include "../BenchCurves.h"
 #include "synth/EnvelopeCursor.h"
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 namespace
 {
 constexpr int sweepSamples = 44100; // one second at 44.1 kHz, note length 1 s
-
-// A falling pitch curve over the whole note: 3 points like the default, or 150 like an analysed
-// kick. range(1) != 0 makes it an amp curve instead.
-Envelope benchCurve (int numPoints, bool pitch)
-{
-    Envelope e;
-    e.kind = pitch ? EnvelopeKind::pitch : EnvelopeKind::amp;
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> bend (-0.6f, 0.6f);
-    for (int i = 0; i < numPoints; ++i)
-    {
-        const float x = (float) i / (float) (numPoints - 1);
-        EnvelopePoint p;
-        p.t = x;
-        p.v = pitch ? 40.0f + 1200.0f * (1.0f - x) * (1.0f - x) : 1.0f - x * x;
-        p.c = bend (rng);
-        e.points.push_back (p);
-    }
-    return e;
-}
 
 // read (e) sweeps the curve sample by sample over the note with the evaluation under test.
 template <typename Read>

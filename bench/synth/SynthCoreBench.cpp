@@ -1,3 +1,4 @@
+#include "BenchHelpers.h"
 #include "synth/SynthCore.h"
 
 #include <benchmark/benchmark.h>
@@ -6,7 +7,9 @@
 
 // SynthCore::renderBlock at 44.1 kHz in 512-sample blocks with one note every 600 ms, reported as
 // nanoseconds per output sample (counter ns_per_sample). The idle core is the baseline: the
-// fixed cost of a block (delay, guard, output) without a voice.
+// fixed cost of a block (delay, guard, output) without a voice. The worst voice has no chain
+// stage in its path; the worst case with the chain is timed through processBlock
+// (bench/processor/ProcessBlockBench.cpp).
 namespace
 {
 constexpr double rate = 44100.0;
@@ -35,13 +38,7 @@ void makeWorstCase (ParameterSnapshot& p, EnvelopeSet& env, SynthCore& core)
     p.driveSoft = false;
     env.harm = makeFlatEnvelope (0.8f);
 
-    auto click = makeBuiltInClick();
-    auto stereo = makeClickSample();
-    stereo->audio.setSize (2, click->audio.getNumSamples());
-    stereo->audio.copyFrom (0, 0, click->audio, 0, 0, click->audio.getNumSamples());
-    stereo->audio.copyFrom (1, 0, click->audio, 0, 0, click->audio.getNumSamples());
-    stereo->audio.applyGain (1, 0, stereo->audio.getNumSamples(), 0.5f);
-    core.setClickSample (stereo);
+    core.setClickSample (bench_helpers::makeStereoClick());
 }
 
 void renderCore (benchmark::State& state, Sound sound)
@@ -69,19 +66,13 @@ void renderCore (benchmark::State& state, Sound sound)
             if (sound != Sound::idle && intoNote + blockSize > noteEvery)
                 midi.addEvent (juce::MidiMessage::noteOn (1, keys[noteIndex++ % 5], (juce::uint8) 110), noteEvery - intoNote);
             if (sound == Sound::worstCase)
-            {
-                // The wheel sweeps slowly up and down, so the bend moves in every block.
-                const double position = std::sin ((double) sample / rate * 3.0);
-                midi.addEvent (juce::MidiMessage::pitchWheel (1, juce::jlimit (0, 16383, 8192 + (int) (position * 8191.0))), 0);
-            }
+                midi.addEvent (bench_helpers::sweepingWheel (sample, rate), 0);
             core.renderBlock (out, midi, p, env);
             benchmark::DoNotOptimize (out.getReadPointer (0));
         }
     }
 
-    const double samples = (double) state.iterations() * blocksPerRun * blockSize;
-    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
+    bench_helpers::reportPerSample (state, (double) blocksPerRun * blockSize, rate);
 }
 
 void BM_SynthCoreIdle (benchmark::State& state)
@@ -92,7 +83,7 @@ void BM_SynthCoreDefaultSound (benchmark::State& state)
 {
     renderCore (state, Sound::defaultSound);
 }
-void BM_SynthCoreWorstCase (benchmark::State& state)
+void BM_SynthCoreWorstVoice (benchmark::State& state)
 {
     renderCore (state, Sound::worstCase);
 }
@@ -100,4 +91,4 @@ void BM_SynthCoreWorstCase (benchmark::State& state)
 
 BENCHMARK (BM_SynthCoreIdle)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SynthCoreDefaultSound)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_SynthCoreWorstCase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SynthCoreWorstVoice)->Unit (benchmark::kMillisecond);

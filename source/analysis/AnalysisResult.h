@@ -19,4 +19,6 @@ struct AnalysisResult
     float startPhase = 0.0f;            // oscillator phase (cycles) at time 0 that puts phase 0 on the first upward crossing
     juce::AudioBuffer<float> residual;  // one channel, segment length, in units of the normalised segment; empty in mode 2
     double sampleRate = 44100.0;        // the rate passed in, set on every call
+    int onsetSample = 0;                // where the analysed segment (and the residual) starts in the input
+    float inputPeak = 1.0f;             // the input's peak; the segment and the residual are divided by it
 };

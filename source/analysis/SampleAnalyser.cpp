@@ -260,6 +260,8 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
         }
     }
 
+    out.onsetSample = (int) onset;
+    out.inputPeak = peak;
     out.ok = true;
     return out;
 }

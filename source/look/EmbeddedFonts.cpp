@@ -9,32 +9,74 @@ namespace EmbeddedFonts
 {
 namespace
 {
+constexpr juce::juce_wchar rightArrow = 0x2192; // the SAMPLE/SYNTH switch's arrow
+
+struct FontCheck
+{
+    bool readable = false;
+    bool hasRightArrow = false;
+};
+
 // The framework's memory typeface dereferences a face that FreeType failed to open, so the
 // data is opened once here first: a readable face with a character map passes.
-bool isReadableFont (const void* data, size_t size)
+FontCheck checkFont (const void* data, size_t size)
 {
+    FontCheck check;
     FT_Library library = nullptr;
     if (FT_Init_FreeType (&library) != 0)
-        return false;
+        return check;
 
     FT_Face face = nullptr;
-    const bool ok = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) == 0 && face != nullptr && face->num_charmaps > 0 && face->family_name != nullptr;
+    if (FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) == 0 && face != nullptr)
+    {
+        check.readable = face->num_charmaps > 0 && face->family_name != nullptr;
+        check.hasRightArrow = check.readable && FT_Select_Charmap (face, FT_ENCODING_UNICODE) == 0 && FT_Get_Char_Index (face, (FT_ULong) rightArrow) != 0;
+    }
     if (face != nullptr)
         FT_Done_Face (face);
     FT_Done_FreeType (library);
-    return ok;
+    return check;
+}
+
+// A face without the arrow would draw its missing-glyph box: give it a drawn one, in font-height
+// units with the baseline at 0, its stroke following the face's weight.
+void addRightArrow (juce::Typeface& typeface)
+{
+    auto* custom = dynamic_cast<juce::CustomTypeface*> (&typeface);
+    if (custom == nullptr)
+        return;
+
+    const auto style = typeface.getStyle();
+    const auto stroke = style.containsIgnoreCase ("Bold") ? 0.085f : (style.containsIgnoreCase ("Light") ? 0.045f : 0.062f);
+
+    juce::Path arrow;
+    arrow.startNewSubPath (0.07f, -0.27f);
+    arrow.lineTo (0.53f, -0.27f);
+    arrow.startNewSubPath (0.35f, -0.45f);
+    arrow.lineTo (0.54f, -0.27f);
+    arrow.lineTo (0.35f, -0.09f);
+
+    juce::Path outline;
+    juce::PathStrokeType (stroke, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (outline, arrow);
+    custom->addGlyph (rightArrow, outline, 0.62f);
 }
 } // namespace
 
 juce::Typeface::Ptr load (const void* data, size_t size)
 {
-    if (data == nullptr || size == 0 || ! isReadableFont (data, size))
+    if (data == nullptr || size == 0)
+        return nullptr;
+
+    const auto check = checkFont (data, size);
+    if (! check.readable)
         return nullptr;
 
     auto face = juce::Typeface::createSystemTypefaceFor (data, size);
     if (face == nullptr || face->getName().isEmpty())
         return nullptr;
 
+    if (! check.hasRightArrow)
+        addRightArrow (*face);
     return face;
 }
 

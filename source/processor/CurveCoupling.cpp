@@ -146,14 +146,47 @@ void TamblorProcessor::parameterChanged (const juce::String& parameterID, float 
         const juce::SpinLock::ScopedTryLockType linkGuard (typeLinkLock);
         if (linkGuard.isLocked())
             setPlainNotifyingHost (parameters, linkedId, linkedValue);
+        else
+            typeLinkSkipped = true;
     }
 
     triggerAsyncUpdate();
 }
 
 //==============================================================================
+void TamblorProcessor::flushPendingCoupling()
+{
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        handleUpdateNowIfNeeded();
+}
+
+// A link skipped because the other one ran (see parameterChanged) can leave the two types out
+// of step. fxType is what the synthesiser plays, so distType is moved to it. Pairs that no link
+// skipped, such as a restored state's, stay as they are.
+void TamblorProcessor::reconcileTypeLink()
+{
+    if (restoring.load() || ! typeLinkSkipped.exchange (false))
+        return;
+
+    const float fx = rawValue (parameters, "fxType");
+    const float dist = fx <= analogFxType - 0.5f ? fx : offType;
+    if (std::abs (rawValue (parameters, "distType") - dist) <= 0.5f)
+        return;
+
+    const juce::SpinLock::ScopedTryLockType linkGuard (typeLinkLock);
+    if (linkGuard.isLocked())
+        setPlainNotifyingHost (parameters, "distType", dist);
+    else
+    {
+        typeLinkSkipped = true; // a link is running right now: look again afterwards
+        triggerAsyncUpdate();
+    }
+}
+
 void TamblorProcessor::handleAsyncUpdate()
 {
+    reconcileTypeLink();
+
     const float len = getParameterSnapshot().length;
     EnvelopeSet work = *getEnvelopeSet();
 
@@ -196,10 +229,12 @@ void TamblorProcessor::handleAsyncUpdate()
     const float split = getParameterValue ("importSplit");
     if (std::abs (split - lastImportSplit) > 0.5f)
     {
+        const float before = lastImportSplit;
         lastImportSplit = split;
 
-        // Not in SYNTHESIS mode: the stored source sample is re-split here (resplitImport (false))
-        // once the import path exists.
+        // SYNTHESIS does not use the crossover; the other modes cut the stored source again.
+        if (! isSynthesisMode())
+            reanalyseSource (false, nullptr, before);
     }
 
     ++changeCounter;

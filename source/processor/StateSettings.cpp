@@ -3,6 +3,7 @@
 #include "processor/SpinWait.h"
 
 #include <cmath>
+#include <limits>
 
 static_assert (EnvelopeSet::numCurves == numParamCurves, "one per-knob curve per curve parameter");
 
@@ -27,13 +28,17 @@ void TamblorProcessor::applyStateSettings()
     const auto& ids = settingIds();
     const auto& tree = parameters.state;
 
-    // A missing property plays as the versions before it did.
-    const auto readInt = [&tree] (const juce::Identifier& id, int missing) { return (int) tree.getProperty (id, missing); };
+    // A missing property plays as the versions before it did; a damaged one (not a number, or
+    // beyond what an int holds) too.
+    const auto readInt = [&tree] (const juce::Identifier& id, int missing) {
+        const double d = tree.getProperty (id, missing);
+        return d >= (double) std::numeric_limits<int>::min() && d <= (double) std::numeric_limits<int>::max() ? (int) d : missing;
+    };
 
     const double scale = tree.getProperty (ids.driveScale, 1.0);
     driveScale.store (std::isfinite (scale) ? (float) scale : 1.0f);
     shapeTilt.store (readInt (ids.shapeTilt, 0));
-    keyHome.store (readInt (ids.keyHome, 36));
+    keyHome.store (juce::jlimit (0, 127, readInt (ids.keyHome, 36))); // a MIDI key: note - keyHome cannot overflow
     kickFilter.store (readInt (ids.kickFilter, 0));
     driveSoft.store (readInt (ids.driveSoft, 0));
     softRetrigger.store (readInt (ids.softRetrigger, 1));

@@ -1,6 +1,10 @@
 #include "processor/TamblorProcessor.h"
 
+#include "editor/TamblorEditor.h"
+
 #include "processor/SpinWait.h"
+#include "state/ClickLibrary.h"
+#include "state/PresetFolders.h"
 
 #include <cmath>
 
@@ -55,6 +59,10 @@ TamblorProcessor::TamblorProcessor()
     builtInClick = makeBuiltInClick();
     clickName = "Built-in click";
     publishClickSample (builtInClick);
+
+    // The user's click library exists from the start; the sound starts on the "default" preset.
+    getClicksFolder();
+    loadStartupPreset();
 }
 
 TamblorProcessor::~TamblorProcessor()
@@ -155,8 +163,7 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     {
         auto* data = buffer.getWritePointer (ch);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (std::abs (data[i]) < 1.0e-25f)
-                data[i] = 0.0f;
+            data[i] = std::abs (data[i]) < 1.0e-25f ? 0.0f : data[i]; // a select, so the loop vectorises
     }
 }
 
@@ -167,7 +174,7 @@ bool TamblorProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* TamblorProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TamblorEditor (*this);
 }
 
 bool TamblorProcessor::hasEditor() const { return true; }

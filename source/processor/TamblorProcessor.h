@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/AnalyserSettings.h"
+#include "analysis/AnalysisResult.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterSnapshot.h"
 #include "processor/RetiredPayloads.h"
@@ -106,6 +108,51 @@ public:
     void applyUndoSnapshot (const UndoSnapshot& snap);
 
     //==============================================================================
+    // Click library. Message thread. setClickSample is the one way a click is installed.
+    // Installs click (null allowed) and records it in the state: by path (file and factory
+    // clicks), embedded (every other click), or not at all (the built-in click).
+    void setClickSample (std::shared_ptr<ClickSample> click, const juce::String& path);
+    void resetClickToBuiltIn();
+    void setSilentClick(); // 0.2 s of silence at the current rate, named " "
+    // Reads a WAV, AIFF, FLAC (or any registered format) file as the click; false changes nothing.
+    bool loadClickFile (const juce::File& file);
+    bool loadUserClick (const juce::String& name);   // a name of getUserClickNames
+    bool loadFactoryClick (const juce::String& name); // "Click 1" .. "Click 11"
+    // Saves the current click as a 24-bit WAV into the Clicks folder (a drawn click with its mask
+    // baked in) and makes the saved file the current click.
+    bool saveClickToLibrary (const juce::String& name);
+    juce::StringArray getUserClickNames() const;
+    juce::String getClickName() const;
+    // Pushes a snapshot made earlier (a full-state one, say) with pushUndo's rules.
+    void pushUndoSnapshot (UndoSnapshot snap);
+
+    //==============================================================================
+    // Sound edits. Message thread; each pushes one undo step first (INIT clears the history).
+    void initPatch();
+    // Cuts the normalised span from..to out of the curves, wave tables and click.
+    void glueRange (float from, float to);
+    void setStageThreshold (int stage, float hz); // 0 attack, 1 punch, 2 body; Hz, 20..10000
+    void setRootNote (float midiNote);             // moves pitchOffset so the kick ends on midiNote
+    void tuneToNearestNote();
+
+    //==============================================================================
+    // Click drawing. Message thread. Paints a stroke (seconds from the note start, target output
+    // amplitude) into a copy of the click of a SYNTHESIS kick and raises its mask there; tool 0
+    // complex, 1 smooth, 2 eraser, 3 fade (reversed: fade out). Empty on success.
+    juce::String applyClickDrawing (const std::vector<std::pair<float, float>>& stroke, int tool, bool reversed);
+
+    //==============================================================================
+    // Offline render and WAV export. Message thread; the offline core never disturbs the live one.
+    // One whole note of the current sound; note < 0 is the home key.
+    void renderOffline (juce::AudioBuffer<float>& out, int note, float velocity);
+    // The note as a 24-bit WAV in this user's temporary folder; its full path, or empty when the
+    // folder is refused or the file cannot be written.
+    juce::String exportTempWav (int note, float velocity);
+
+    // At most 4 s of a file, its first one or two channels; false for anything unreadable.
+    bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& out, double& sampleRate, juce::String& name);
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
     juce::SpinLock envelopeLock;
@@ -158,6 +205,52 @@ public:
     // Replaced payloads not yet released (a block that began before the replacement may read them).
     size_t getNumRetiredPayloads() const noexcept { return retiredPayloads.size(); }
 
+    //==============================================================================
+    // Presets (user folder, factory folder, embedded archive). Message thread.
+    // Loads the preset of that name (exact letter case); false, with nothing changed, when none
+    // can be read as a TamblorState document. One undo step brings the previous sound back.
+    bool loadPreset (const juce::String& name);
+    // Writes the present sound into the user folder under that name ("Folder/Name" or
+    // "Folder\\Name" makes a category); false when nothing was written.
+    bool savePreset (const juce::String& name);
+    // Every preset name of the user folder, the factory folder and the archive, each once,
+    // sorted ignoring letter case.
+    juce::StringArray getPresetNames();
+    // The constructor's start: the first listed preset named "default" in any letter case.
+    void loadStartupPreset();
+
+    //==============================================================================
+    // Import and resynthesis. Message thread. The operations that return a message return an
+    // empty one on success; on failure the sound stays as it was.
+    // choice: 0 SAMPLE, 1 SYNTHESIS, 2 NO CROSSOVER (the whole file as the click).
+    juce::String importSampleFile (const juce::File& file, int choice);
+    // fresh: new audio (a file, a render); otherwise the stored source is analysed again.
+    juce::String importSample (std::shared_ptr<ClickSample> audio, int choice, bool fresh);
+    // Re-imports the stored source another way; a SYNTHESIS sound that is left is kept in the
+    // state (synthMemory) and comes back when SYNTHESIS is chosen again.
+    juce::String switchImportChoice (int choice);
+    // Analyses the stored source again at the current importSplit (nothing without a source or
+    // when the analysis fails); a run of calls within 1.5 s makes one undo step.
+    void resplitImport (bool forceTop);
+    // The SAMPLE import with the caller's analyser settings (developer hooks, self-test).
+    juce::String importFileWithSettings (const juce::File& file, const AnalyserSettings& settings);
+    AnalyserSettings makeAnalyserSettings() const;
+    // Stores the tables in the state as given and publishes a cleaned copy; empty removes them.
+    void setOscShape (const OscShape& shape);
+    // Stores the source in the state (embedded) and publishes it; null or empty removes it.
+    void setSourceSample (std::shared_ptr<ClickSample> source);
+    // The sampler import: the first 3 s of buffer as the click, the oscillator off.
+    juce::String importWithoutCrossover (const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                         const juce::String& name, bool fresh);
+    // Every sound parameter an import sets back to its plain starting value.
+    void resetSoundParameters();
+    // Pushes a snapshot taken before an import with pushUndo's rules.
+    void pushImportSnapshot (UndoSnapshot snapshot);
+    // Conversion: the current sound rendered at the home key and imported again as SAMPLE or
+    // SYNTHESIS, so that it gains a source sample (fromRender 1). Empty on success.
+    juce::String convertToSample();
+    juce::String convertToSynthesis();
+
 private:
     void queueGuiMidi (const juce::MidiMessage& message);
 
@@ -167,6 +260,16 @@ private:
     // Only tried, never waited on: one distType/fxType link runs at a time (see parameterChanged).
     juce::SpinLock typeLinkLock;
 
+    // Hardening: runs a pending coupling update now (message thread only), so that what is saved
+    // or stored for undo is the sound that plays. Brings distType back in step with fxType when a
+    // link between them was skipped.
+    void flushPendingCoupling();
+    void reconcileTypeLink();
+    std::atomic<bool> typeLinkSkipped { false }; // a link found the other one running
+
+    // Sound edits: the click part of a glue.
+    void glueClick (const ClickSample& src, float from, float to, double lengthSeconds, const ParameterSnapshot& snapshot);
+
     // Payload publishing: what the audio thread reads, published before the replaced payload is
     // retired. The shared pointers above own these.
     void publishEnvelopeSet (std::shared_ptr<const EnvelopeSet> set);
@@ -175,6 +278,21 @@ private:
     std::atomic<OscShape*> liveShape { nullptr };
     std::atomic<const EnvelopeSet*> liveEnvelopes { nullptr };
     juce::MidiBuffer mergedMidi; // host MIDI plus the editor's queue, reserved so it never grows
+
+    //==============================================================================
+    // Import and resynthesis
+    // newAudio: a file or render, as opposed to the stored source analysed another way.
+    juce::String importAudio (std::shared_ptr<ClickSample> audio, int choice, bool fresh, bool newAudio);
+    // The re-split: importSnapshot (when given) is pushed on success instead of a re-split step,
+    // which stores splitBefore as its importSplit.
+    juce::String reanalyseSource (bool forceTop, UndoSnapshot* importSnapshot, float splitBefore);
+    void setClickParameterSet(); // the click's parameters at their import values
+    // SYNTHESIS click: silence for a mono source, what each channel adds to the mix for a stereo one.
+    void installSynthesisClick (const ClickSample& audio, const juce::AudioBuffer<float>& mono, const AnalysisResult& result);
+    juce::String convertRender (const juce::String& prefix, int choice); // prefix of the temporary file
+    // Restore: cuts the click again from the file it was imported from (importLP, importMode);
+    // an unreadable file or a failed analysis leaves the click as it was.
+    void restoreImportedTop (const juce::String& path);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamblorProcessor)
 };

@@ -22,6 +22,10 @@ void exchangeWithHistory (TamblorProcessor& processor, std::vector<UndoSnapshot>
 
 UndoSnapshot TamblorProcessor::makeUndoSnapshot (bool withClick, bool fullState)
 {
+    // A length change or knob move whose coupling is still pending would otherwise be stored
+    // with the curves from before it: the step would not restore what plays.
+    flushPendingCoupling();
+
     const auto snapshot = getParameterSnapshot();
 
     UndoSnapshot snap;
@@ -46,7 +50,12 @@ UndoSnapshot TamblorProcessor::makeUndoSnapshot (bool withClick, bool fullState)
 
 void TamblorProcessor::pushUndo (bool withClick)
 {
-    undoStack.push_back (makeUndoSnapshot (withClick, false));
+    pushUndoSnapshot (makeUndoSnapshot (withClick, false));
+}
+
+void TamblorProcessor::pushUndoSnapshot (UndoSnapshot snap)
+{
+    undoStack.push_back (std::move (snap));
     if (undoStack.size() > maxUndoSteps)
         undoStack.erase (undoStack.begin());
     redoStack.clear();
@@ -69,6 +78,13 @@ void TamblorProcessor::applyUndoSnapshot (const UndoSnapshot& snap)
         // The live synthesiser starts afresh at its next block.
         resetRequest = true;
         restoreState (*snap.fullState);
+
+        // The document holds the click as 24-bit audio; the payload itself comes back bit for bit.
+        if (snap.click != nullptr)
+        {
+            clickName = snap.click->name;
+            publishClickSample (snap.click);
+        }
     }
     else
     {
@@ -87,7 +103,11 @@ void TamblorProcessor::applyUndoSnapshot (const UndoSnapshot& snap)
         setParameterValue ("pitchOffset", snap.pitchOffset);
         setEnvelopeSet (snap.envelopes);
 
-        // The click library's setClickSample (snap.click, {}) installs a stored click here.
+        if (snap.click != nullptr)
+            setClickSample (snap.click, {});
+
+        // The restored split is not a user's move of the knob: no re-split over these curves.
+        lastImportSplit = getParameterValue ("importSplit");
     }
 
     ++changeCounter;

@@ -142,28 +142,74 @@ private:
 };
 } // namespace
 
+namespace
+{
+// The stored scale: the peak of audio louder than full scale, 1 otherwise.
+float embeddedScale (const juce::AudioBuffer<float>& audio)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        peak = juce::jmax (peak, audio.getMagnitude (ch, 0, audio.getNumSamples()));
+    return std::isfinite (peak) ? juce::jmax (peak, 1.0f) : 1.0f;
+}
+
+// One sample on the 24-bit grid, rounded to the nearest step, so that a decoded sample encodes
+// to the same number again (a truncating conversion would lose a step on every round trip).
+constexpr float fullScale24 = 8388608.0f; // 2^23
+juce::int32 toStored24 (float v)
+{
+    if (! std::isfinite (v))
+        return 0;
+    return (juce::int32) juce::jlimit (-fullScale24, fullScale24 - 1.0f, std::round (v * fullScale24));
+}
+} // namespace
+
+void quantiseAsEmbedded (juce::AudioBuffer<float>& audio)
+{
+    const float scale = embeddedScale (audio);
+    const float gain = 1.0f / scale;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        auto* d = audio.getWritePointer (ch);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            // The same float steps as the writer (gain) and the reader (1 / 2^23, then scale).
+            const float stored = (float) toStored24 (scale > 1.0f ? d[i] * gain : d[i]) * (1.0f / fullScale24);
+            d[i] = scale > 1.0f ? stored * scale : stored;
+        }
+    }
+}
+
 juce::String encodeEmbeddedAudio (const ClickSample& click, float& scale)
 {
-    juce::AudioBuffer<float> copy (click.audio);
-    float peak = 0.0f;
-    for (int ch = 0; ch < copy.getNumChannels(); ++ch)
-        peak = juce::jmax (peak, copy.getMagnitude (ch, 0, copy.getNumSamples()));
+    const auto& audio = click.audio;
+    scale = embeddedScale (audio);
+    const float gain = 1.0f / scale;
 
-    scale = juce::jmax (peak, 1.0f);
-    if (scale > 1.0f)
-        copy.applyGain (1.0f / scale);
+    // Left-justified 32-bit integers, as the framework's writer takes them.
+    const int channels = audio.getNumChannels(), n = audio.getNumSamples();
+    std::vector<std::vector<int>> ints ((size_t) channels, std::vector<int> ((size_t) n));
+    std::vector<const int*> pointers ((size_t) channels + 1, nullptr);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* src = audio.getReadPointer (ch);
+        auto& dest = ints[(size_t) ch];
+        for (int i = 0; i < n; ++i)
+            dest[(size_t) i] = toStored24 (scale > 1.0f ? src[i] * gain : src[i]) * 256;
+        pointers[(size_t) ch] = dest.data();
+    }
 
     juce::MemoryBlock flac;
     {
         auto stream = std::make_unique<juce::MemoryOutputStream> (flac, false);
         juce::FlacAudioFormat format;
         std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), click.sampleRate,
-            (unsigned int) copy.getNumChannels(), embeddedBits, {}, flacDefaultQuality));
+            (unsigned int) channels, embeddedBits, {}, flacDefaultQuality));
         if (writer == nullptr)
             return {};
         stream.release(); // the writer owns it now
 
-        if (! writer->writeFromAudioSampleBuffer (copy, 0, copy.getNumSamples()))
+        if (! writer->write (pointers.data(), n))
             return {};
     } // the writer finishes the stream here
 

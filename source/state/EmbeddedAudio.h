@@ -12,6 +12,10 @@
 // text. Empty when no FLAC writer can be made for the buffer. Message thread.
 juce::String encodeEmbeddedAudio (const ClickSample& click, float& scale);
 
+// Puts every sample where encoding and decoding it would: on the 24-bit grid (after the same
+// scaling). Audio installed in this form comes back from the state bit for bit.
+void quantiseAsEmbedded (juce::AudioBuffer<float>& audio);
+
 // The reverse: a new payload with the stream's rate, at most two channels, multiplied by scale
 // when it is above 1, named name. Null when the text is not base64, is not a FLAC stream with
 // samples, or is beyond what any click or source sample can be. Message thread.

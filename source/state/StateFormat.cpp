@@ -2,6 +2,8 @@
 
 #include "state/EmbeddedAudio.h"
 #include "state/MaskEncoding.h"
+#include "state/SafeFiles.h"
+#include "state/StateDocument.h"
 #include "state/StateMigration.h"
 #include "state/WaveTableEncoding.h"
 
@@ -30,10 +32,87 @@ const StateIds& ids()
 
 const juce::String factoryPrefix ("factory:");
 
-// A stored scale; the writer stores 1.0 for audio within full scale, so that is the default.
-float readScale (const juce::ValueTree& state, const juce::Identifier& property)
+// Embedded audio with the scale stored beside it. The writer stores the audio's peak when it is
+// above full scale, else 1.0 (also what a missing scale means). No real recording is 24 dB over
+// full scale: a larger scale, or one that is not a number, makes the payload unusable.
+constexpr double maxEmbeddedScale = 16.0;
+
+std::shared_ptr<ClickSample> decodeScaledAudio (const juce::ValueTree& state, const juce::Identifier& data,
+    const juce::Identifier& scaleId, const juce::Identifier& name)
 {
-    return (float) (double) state.getProperty (property, 1.0);
+    const double scale = state.getProperty (scaleId, 1.0);
+    if (! std::isfinite (scale) || scale > maxEmbeddedScale)
+        return {};
+    return decodeEmbeddedAudio (state[data].toString(), (float) scale, state[name].toString());
+}
+
+// Curves other than pitch hold levels 0..1 (per-knob curves their knob's position): one far
+// beyond could only play dangerously loud, so it is not read.
+constexpr float maxCurveLevel = 4.0f;
+
+Envelope readLevelCurve (const juce::ValueTree& tree, const Envelope& fallback)
+{
+    auto curve = Envelope::fromValueTree (tree, fallback);
+    for (const auto& p : curve.points)
+        if (std::abs (p.v) > maxCurveLevel)
+            return fallback;
+    return curve;
+}
+
+// Our documents are a few levels deep with a few dozen attributes per element; a document far
+// beyond that is not one of ours and is refused whole rather than walked at length.
+constexpr int maxDocumentDepth = 32;
+constexpr int maxAttributesPerElement = 1024;
+
+bool isWithinDocumentBounds (const juce::XmlElement& xml, int depth)
+{
+    if (depth > maxDocumentDepth || xml.getNumAttributes() > maxAttributesPerElement)
+        return false;
+    for (auto* child : xml.getChildIterator())
+        if (! isWithinDocumentBounds (*child, depth + 1))
+            return false;
+    return true;
+}
+
+// The document as a tree, as the framework's ValueTree::fromXml makes it but without binary
+// attributes (names starting "base64:"), which no writer of ours makes: the framework would
+// reserve whatever byte count such an attribute claims. Text elements have no tree form.
+juce::ValueTree treeFromDocument (const juce::XmlElement& xml, const juce::Identifier& type)
+{
+    juce::ValueTree tree (type);
+    for (int i = 0, n = xml.getNumAttributes(); i < n; ++i)
+    {
+        const auto& name = xml.getAttributeName (i);
+        if (name.isNotEmpty() && ! name.startsWithIgnoreCase ("base64:"))
+            tree.setProperty (name, xml.getAttributeValue (i), nullptr);
+    }
+    for (auto* child : xml.getChildIterator())
+        if (! child->isTextElement() && child->getTagName().isNotEmpty())
+            tree.appendChild (treeFromDocument (*child, child->getTagName()), nullptr);
+    return tree;
+}
+
+// Nesting depth of an XML text, counted before it is parsed: the parser recurses per level.
+// Attribute values cannot hold a raw '<', so the count is exact outside comments and CDATA.
+bool isShallowEnough (const char* text, size_t size)
+{
+    int depth = 0;
+    for (size_t i = 0; i + 1 < size; ++i)
+    {
+        if (text[i] == '<')
+        {
+            const char next = text[i + 1];
+            if (next == '/')
+                --depth;
+            else if (next != '!' && next != '?' && ++depth > maxDocumentDepth + 1)
+                return false;
+        }
+        else if (text[i] == '/' && text[i + 1] == '>')
+        {
+            --depth;
+        }
+    }
+    return true;
 }
 
 // A PARAM value the parameter can take: a number that fits a float. Anything else (not a
@@ -72,13 +151,17 @@ void completeParameterChildren (juce::ValueTree& state, const juce::Array<juce::
 std::shared_ptr<ClickSample> decodeEmbeddedClick (const juce::ValueTree& state)
 {
     const auto& id = ids();
-    auto click = decodeEmbeddedAudio (state[id.clickData].toString(), readScale (state, id.clickScale),
-                                      state[id.clickName].toString());
+    auto click = decodeScaledAudio (state, id.clickData, id.clickScale, id.clickName);
     if (click != nullptr)
         decodeClickMask (state[id.clickMask].toString(), click->audio.getNumSamples(), click->mask);
     return click;
 }
 } // namespace
+
+bool isRestorableStateDocument (const juce::XmlElement& xml)
+{
+    return xml.getTagName().equalsIgnoreCase ("TamblorState") && isWithinDocumentBounds (xml, 1);
+}
 
 //==============================================================================
 void TamblorProcessor::storeEnvelopesToState()
@@ -127,10 +210,10 @@ void TamblorProcessor::loadEnvelopesFromState()
 
     EnvelopeSet set;
     set.pitch = Envelope::fromValueTree (envelopes.getChildWithName (id.pitch), makeDefaultPitchEnvelope());
-    set.amp = Envelope::fromValueTree (envelopes.getChildWithName (id.amp), makeDefaultAmpEnvelope());
-    set.clickAmp = Envelope::fromValueTree (envelopes.getChildWithName (id.clickAmp), makeDefaultClickAmpEnvelope());
-    set.dist = Envelope::fromValueTree (envelopes.getChildWithName (id.dist), makeFlatEnvelope (1.0f));
-    set.harm = Envelope::fromValueTree (envelopes.getChildWithName (id.harm), makeFlatEnvelope (1.0f));
+    set.amp = readLevelCurve (envelopes.getChildWithName (id.amp), makeDefaultAmpEnvelope());
+    set.clickAmp = readLevelCurve (envelopes.getChildWithName (id.clickAmp), makeDefaultClickAmpEnvelope());
+    set.dist = readLevelCurve (envelopes.getChildWithName (id.dist), makeFlatEnvelope (1.0f));
+    set.harm = readLevelCurve (envelopes.getChildWithName (id.harm), makeFlatEnvelope (1.0f));
 
     for (auto& curve : set.curves)
         curve = Envelope {};
@@ -141,7 +224,7 @@ void TamblorProcessor::loadEnvelopesFromState()
             continue;
         const int index = paramCurveIndex (child[id.id].toString());
         if (index >= 0)
-            set.curves[(size_t) index] = Envelope::fromValueTree (child, Envelope {});
+            set.curves[(size_t) index] = readLevelCurve (child, Envelope {});
     }
 
     setEnvelopeSet (std::move (set));
@@ -151,14 +234,13 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
 {
     const auto& id = ids();
     const auto stateType = parameters.state.getType();
-    if (! xml.getTagName().equalsIgnoreCase (stateType.toString()))
+    if (! isRestorableStateDocument (xml))
         return;
 
     restoring = true;
 
     // The live tree keeps its own type name whatever letter case the document used.
-    auto tree = juce::ValueTree (stateType);
-    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (xml), nullptr);
+    auto tree = treeFromDocument (xml, stateType);
     migrateState (tree);
 
     completeParameterChildren (tree, getParameters());
@@ -189,7 +271,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
 
     std::shared_ptr<ClickSample> source;
     if (sourceData.isNotEmpty())
-        source = decodeEmbeddedAudio (sourceData, readScale (state, id.sourceScale), state[id.sourceName].toString());
+        source = decodeScaledAudio (state, id.sourceData, id.sourceScale, id.sourceName);
     publishSourceSample (source);
 
     lastImportSplit = parameters.getRawParameterValue ("importSplit")->load();
@@ -208,31 +290,36 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
     if (! clickPath.startsWith (factoryPrefix) && clickData.isNotEmpty())
         embedded = decodeEmbeddedClick (state);
 
+    // The last resort: the built-in click itself, which the document holds by absence.
+    const auto installBuiltIn = [this]
+    {
+        if (builtInClick == nullptr)
+            builtInClick = makeBuiltInClick();
+        setClickSample (builtInClick, {});
+    };
+
     if (embedded != nullptr)
     {
         // Installed as stored: the document already holds its properties.
         clickName = embedded->name;
-        publishClickSample (embedded);
+        publishClickSample (std::move (embedded));
     }
-    else if (importedTop.isNotEmpty() && juce::File::isAbsolutePath (importedTop) && juce::File (importedTop).existsAsFile())
+    else if (isReadableRegularFile (importedTop))
+        restoreImportedTop (importedTop);
+    else if (clickPath.startsWith (factoryPrefix))
     {
-        // The click is cut again from the imported file once the import path exists; until then
-        // it stays as it was, as after a failed analysis.
+        if (! loadFactoryClick (clickPath.substring (factoryPrefix.length())))
+            installBuiltIn();
     }
-    else if (clickPath.isNotEmpty() && ! clickPath.startsWith (factoryPrefix)
-             && juce::File::isAbsolutePath (clickPath) && juce::File (clickPath).existsAsFile())
+    else if (isReadableRegularFile (clickPath))
     {
-        // A user click file is read by the click library (loadClickFile); until then the click
-        // stays as it was, as after a file that cannot be read.
+        // Only an absolute path to a regular file is opened; one that cannot be read leaves the
+        // previous click in place.
+        loadClickFile (juce::File (clickPath));
     }
     else
     {
-        // Factory clicks come from the click library (loadFactoryClick); until it exists they,
-        // like every click that cannot be found, fall back to the built-in click. The library's
-        // setClickSample will also record it in the state.
-        auto builtIn = builtInClick != nullptr ? copyClickSample (*builtInClick) : makeBuiltInClick();
-        clickName = builtIn->name;
-        publishClickSample (builtIn);
+        installBuiltIn();
     }
 
     ++changeCounter;
@@ -250,8 +337,7 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
     // one that plays.
-    if (messageThreadHeld.lockWasGained())
-        handleUpdateNowIfNeeded();
+    flushPendingCoupling();
 
     if (auto xml = createStateXml())
         copyXmlToBinary (*xml, destData);
@@ -260,6 +346,20 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 void TamblorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const juce::MessageManagerLock messageThreadHeld;
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        restoreState (*xml);
+
+    // Text after the framework's 8-byte header; a chunk nested too deep for the parser is refused.
+    if (data == nullptr || sizeInBytes <= 8 || ! isShallowEnough (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8))
+        return;
+
+    // Nothing may escape into the host: a chunk that runs out of memory leaves the restore where it
+    // stopped, with every payload it reached already complete.
+    try
+    {
+        if (auto xml = getXmlFromBinary (data, sizeInBytes))
+            restoreState (*xml);
+    }
+    catch (const std::exception&)
+    {
+        restoring = false;
+    }
 }

@@ -8,6 +8,7 @@
 namespace
 {
 constexpr int headerFloats = 2; // cycle count, stride
+constexpr float maxTableValue = 4.0f;
 
 void appendFloat (juce::MemoryOutputStream& out, float v) { out.writeFloat (v); } // little-endian
 
@@ -64,10 +65,13 @@ std::shared_ptr<OscShape> decodeOscShape (const juce::String& text)
         tables[i] = readFloat (bytes, headerFloats + n + i);
 
     // Not-a-number or infinite values would only reach the synthesiser as a silenced block.
-    for (const auto* v : { &starts, &tables })
-        for (auto x : *v)
-            if (! std::isfinite (x))
-                return {};
+    for (auto x : starts)
+        if (! std::isfinite (x))
+            return {};
+    // Analysed tables peak at 1; a value far beyond could only play dangerously loud.
+    for (auto x : tables)
+        if (! (std::abs (x) <= maxTableValue))
+            return {};
 
     if (s != OscShape::tableLength)
         return std::make_shared<OscShape> (starts, tables, s);

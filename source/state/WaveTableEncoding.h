@@ -14,6 +14,6 @@ juce::String encodeOscShape (const OscShape& shape);
 
 // Reads oscShape: strides 1281 (current), 1024 and 1025 (older layouts, converted and marked
 // legacy). Null when the text does not decode, n < 1, the stride is another one, the block is
-// not exactly n * (s + 1) + 2 floats, or any float is not finite. The shape is returned as
+// not exactly n * (s + 1) + 2 floats, any float is not finite, or a table value is beyond ±4 (analysed tables peak at 1). The shape is returned as
 // stored: the caller trims bad cycles and builds the tail.
 std::shared_ptr<OscShape> decodeOscShape (const juce::String& text);

@@ -118,7 +118,8 @@ int Envelope::insertPoint (float t)
 
 void Envelope::sortPoints()
 {
-    std::sort (points.begin(), points.end(), [] (const EnvelopePoint& a, const EnvelopePoint& b) { return a.t < b.t; });
+    // Stable: points at the same time keep their order and their own attributes.
+    std::stable_sort (points.begin(), points.end(), [] (const EnvelopePoint& a, const EnvelopePoint& b) { return a.t < b.t; });
 }
 
 double Envelope::countCycles (float from, float to, float lengthSeconds, float addHz, double sampleRate) const noexcept

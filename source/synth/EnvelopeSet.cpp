@@ -1,8 +1,10 @@
 #include "synth/EnvelopeSet.h"
 
+#include "processor/ParameterSnapshot.h"
 #include "synth/EnvelopeCursor.h"
 
 #include <algorithm>
+#include <cmath>
 
 EnvelopeSet::EnvelopeSet()
     : pitch (makeDefaultPitchEnvelope()),
@@ -20,6 +22,13 @@ StageBoundaries EnvelopeSet::getStageBoundaries() const noexcept
     b.punchEnd = std::max (findPitchCrossing (pitch, b.attackEnd, hzPunch), b.attackEnd);
     b.bodyEnd = std::max (findPitchCrossing (pitch, b.punchEnd, hzBody), b.punchEnd);
     return b;
+}
+
+float EnvelopeSet::getRootNote (const ParameterSnapshot& p) const noexcept
+{
+    const float end = pitch.points.empty() ? 50.0f : pitch.points.back().v;
+    const float f = end * std::exp2 (p.pitchOffset / 12.0f);
+    return 12.0f * std::log2 (std::max (f, 1.0f) / 440.0f) + 69.0f;
 }
 
 float findPitchCrossing (const Envelope& pitch, float from, float hz) noexcept

@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+struct ParameterSnapshot;
+
 // Every curve of one sound and what the audio thread derives from them. The processor publishes
 // it as a shared pointer to const and replaces it whole; editors, import and undo work on copies.
 struct EnvelopeSet
@@ -32,6 +34,10 @@ struct EnvelopeSet
     // Where the pitch curve falls through the three thresholds, each search starting where the
     // previous stage ended. Real-time safe (about 1200 curve reads).
     StageBoundaries getStageBoundaries() const noexcept;
+
+    // The kick's root note as a fractional MIDI note: where the pitch curve ends (50 Hz without
+    // points), moved by the snapshot's pitchOffset.
+    float getRootNote (const ParameterSnapshot& p) const noexcept;
 };
 
 // The first of 401 evenly spaced times from..1 at which the pitch curve is at or below hz; 1 when

@@ -7,6 +7,7 @@
 #include "synth/EnvelopeSet.h"
 #include "synth/OscShape.h"
 #include "synth/StageGains.h"
+#include "synth/StateVariableFilter.h"
 #include "synth/VoiceChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -55,7 +56,7 @@ public:
         double lastPhase = 0.0;
         double fadeTime = -1.0;      // seconds since the fade-out began, -1 when not fading
         std::uint64_t noiseSeed = 0; // 48-bit generator of the noise click
-        juce::dsp::StateVariableTPTFilter<float> clickHighPass, clickLowPass;
+        StateVariableFilter clickHighPass, clickLowPass;
         float clickHighPassHz = -1.0f, clickLowPassHz = -1.0f; // cutoffs last given to them
     };
 

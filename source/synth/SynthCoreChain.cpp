@@ -9,7 +9,7 @@
 
 namespace
 {
-using Svf = juce::dsp::StateVariableTPTFilter<float>;
+using Svf = StateVariableFilter;
 
 // Slots of EnvelopeSet::curves (the order of paramCurveIds) that the chain reads.
 enum ChainCurve : int

@@ -48,7 +48,7 @@ inline float clickCutoff (float hz, float top) noexcept
 }
 
 // Retunes a click filter that follows its curve once the cutoff moved by more than 0.3 %.
-inline void followClickCurve (juce::dsp::StateVariableTPTFilter<float>& filter, float& tunedHz, float hz, float top) noexcept
+inline void followClickCurve (StateVariableFilter& filter, float& tunedHz, float hz, float top) noexcept
 {
     const float cutoff = clickCutoff (hz, top);
     if (std::abs (cutoff - tunedHz) > 0.003f * tunedHz)
@@ -59,7 +59,7 @@ inline void followClickCurve (juce::dsp::StateVariableTPTFilter<float>& filter, 
 }
 
 // Sets a click filter from its knob when the knob moved.
-inline void setClickKnob (juce::dsp::StateVariableTPTFilter<float>& filter, float& tunedHz, float hz, float top) noexcept
+inline void setClickKnob (StateVariableFilter& filter, float& tunedHz, float hz, float top) noexcept
 {
     const float cutoff = clickCutoff (hz, top);
     if (cutoff != tunedHz)

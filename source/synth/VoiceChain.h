@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/StateVariableFilter.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -47,8 +49,8 @@ struct SmoothedCutoff
 // (odd orders) and up to three state-variable sections.
 struct CutSection
 {
-    juce::dsp::FirstOrderTPTFilter<float> firstOrder;
-    std::array<juce::dsp::StateVariableTPTFilter<float>, 3> sections;
+    FirstOrderFilter firstOrder;
+    std::array<StateVariableFilter, 3> sections;
 
     bool on = false;        // the section is in the signal path
     int slope = -1;         // slope index the resonances were set for, -1 unset
@@ -83,7 +85,7 @@ struct VoiceChain
 
     // Distortion/FX stage.
     juce::dsp::Oversampling<float> oversampler;
-    juce::dsp::StateVariableTPTFilter<float> distHighPass, distLowPass;
+    StateVariableFilter distHighPass, distLowPass;
     SmoothedCutoff distHighPassCutoff, distLowPassCutoff; // cached and smoothed dist cutoffs
     float distHighPassHz = -1.0f, distLowPassHz = -1.0f;  // knob or curve value the filter was tuned for, -1 unset
     bool distHighPassOn = false, distLowPassOn = false;   // serial routing: filter in the path
@@ -108,7 +110,7 @@ struct VoiceChain
     bool eqActive = false;
 
     // Kick filter band: the click's high-pass and low-pass over the whole voice.
-    juce::dsp::StateVariableTPTFilter<float> bandHighPass, bandLowPass;
+    StateVariableFilter bandHighPass, bandLowPass;
     SmoothedCutoff bandHighPassCutoff, bandLowPassCutoff;
 
     // Master low cut (high-pass sections) and high cut (low-pass sections).

@@ -41,11 +41,13 @@ struct SyntheticKick
     }
 };
 
-AnalysisResult analyse (const juce::AudioBuffer<float>& audio, double rate, bool precise, int residualMode = 0)
+AnalysisResult analyse (const juce::AudioBuffer<float>& audio, double rate, bool precise, int residualMode = 0,
+    float splitHz = 600.0f)
 {
     AnalyserSettings settings;
     settings.precise = precise;
     settings.residualMode = residualMode;
+    settings.splitHz = splitHz;
     AnalysisResult result;
     analyseSample (result, audio, rate, settings);
     return result;
@@ -129,9 +131,14 @@ TEST (SampleAnalyser, PreciseAnalysisRecoversTheSweepAndTheDecay)
         const auto& pts = r.pitch.points;
 
         // One locked point per cycle: about as many as the kick has cycles in the analysed span.
+        // Each is locked half a period after the phase the oscillator starts its cycles at.
         EXPECT_FALSE (pts[0].lock);
+        const float half = std::fmod (0.5f - r.startPhase + 2.0f, 1.0f);
         for (size_t i = 1; i < pts.size(); ++i)
+        {
             EXPECT_TRUE (pts[i].lock) << i;
+            EXPECT_NEAR (pts[i].lockPhase, half, 1.0e-6f) << i;
+        }
         EXPECT_NEAR ((double) pts.size() - 1.0, kick.phase (pts.back().t * length + toKick) - kick.phase (pts[1].t * length + toKick) + 1.0, 1.0);
 
         double worstPitch = 0.0, worstAmp = 0.0;
@@ -182,17 +189,53 @@ TEST (SampleAnalyser, PlainAnalysisRecoversTheSweepAndTheDecay)
     const double peak = audio.getMagnitude (0, 0, audio.getNumSamples());
     const auto& pts = r.pitch.points;
 
+    // The start phase puts phase 0 on the first cycle's start, where the cycles lock at 1 - start.
+    const double firstStart = r.startPhase + pts[0].v * pts[1].t * length;
+    EXPECT_NEAR (firstStart, std::round (firstStart), 1.0e-3);
     size_t locked = 0;
     for (size_t i = 2; i < pts.size(); ++i)
     {
         const double start = pts[i].t * length + toKick;
         EXPECT_NEAR (pts[i].v / kick.hz (start + 0.5 / pts[i].v), 1.0, 0.01) << "point " << i;
         locked += pts[i].lock ? 1 : 0;
+        if (pts[i].lock)
+        {
+            EXPECT_NEAR (pts[i].lockPhase, std::fmod (1.0f - r.startPhase, 1.0f), 1.0e-6f) << i;
+        }
     }
     // Loud cycles are locked, the quiet end (below 15 % of the peak, after about 0.76 s) is not.
     EXPECT_GT (locked, 40u);
     EXPECT_LT (locked, pts.size() - 1);
     EXPECT_FALSE (pts.back().lock);
+
+    // The locks end where a cycle's peak in the low-passed segment falls below 15 % of that
+    // segment's peak: the last locked cycle peaks at or above it, the next one below (each
+    // cycle is about 3 % quieter than the one before).
+    size_t lastLocked = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+        if (pts[i].lock)
+            lastLocked = i;
+    ASSERT_LT (lastLocked + 2, pts.size());
+    for (size_t i = 1; i <= lastLocked; ++i)
+        EXPECT_TRUE (pts[i].lock) << "a loud cycle is unlocked: " << i;
+
+    const int onset = onsetOf (audio, kick.rate);
+    std::vector<float> work (audio.getReadPointer (0) + onset, audio.getReadPointer (0) + audio.getNumSamples());
+    for (auto& x : work)
+        x /= (float) peak;
+    butterworthZeroPhase (work.data(), (int) work.size(), kick.rate, 600.0f, false);
+    float maxWork = 0.0f;
+    for (float x : work)
+        maxWork = std::max (maxWork, std::abs (x));
+    const auto cyclePeak = [&] (size_t i)
+    {
+        float m = 0.0f;
+        for (int k = (int) (pts[i].t * length * kick.rate); k <= (int) (pts[i + 1].t * length * kick.rate); ++k)
+            m = std::max (m, std::abs (work[(size_t) k]));
+        return m / maxWork;
+    };
+    EXPECT_GE (cyclePeak (lastLocked), 0.15f);
+    EXPECT_LT (cyclePeak (lastLocked + 1), 0.15f);
 
     double worstPitch = 0.0, worstAmp = 0.0;
     for (double t = pts[2].t * length; t <= pts.back().t * length; t += 0.0005)
@@ -227,16 +270,24 @@ TEST (SampleAnalyser, ResidualModes)
         EXPECT_EQ (n, audio.getNumSamples()); // the whole kick is loud enough to be kept
         EXPECT_LT (r0.residual.getRMSLevel (0, 0, n), (precise ? 0.05 : 0.2) * rms) << precise;
 
-        const auto r1 = analyse (audio, kick.rate, precise, 1);
-        ASSERT_TRUE (r1.ok);
-        ASSERT_EQ (r1.residual.getNumSamples(), n);
-        std::vector<float> expected ((size_t) n);
-        const float scale = 1.0f / audio.getMagnitude (0, 0, audio.getNumSamples());
-        for (int i = 0; i < n; ++i)
-            expected[(size_t) i] = audio.getSample (0, i) * scale;
-        butterworthZeroPhase (expected.data(), n, kick.rate, 600.0f, true);
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ (r1.residual.getSample (0, i), expected[(size_t) i]) << i;
+        // Mode 1 high-passes at the split, limited to 60 Hz .. 0.4 of the rate. (A 60 Hz low-pass
+        // leaves the plain analysis too little of this kick, so that split is tried precise only.)
+        const std::pair<float, float> splits[] { { 600.0f, 600.0f }, { 900.0f, 900.0f }, { 30.0f, 60.0f }, { 30000.0f, 17640.0f } };
+        for (const auto& [split, cutoff] : splits)
+        {
+            if (! precise && split < 60.0f)
+                continue;
+            const auto r1 = analyse (audio, kick.rate, precise, 1, split);
+            ASSERT_TRUE (r1.ok);
+            ASSERT_EQ (r1.residual.getNumSamples(), n);
+            std::vector<float> expected ((size_t) n);
+            const float scale = 1.0f / audio.getMagnitude (0, 0, audio.getNumSamples());
+            for (int i = 0; i < n; ++i)
+                expected[(size_t) i] = audio.getSample (0, i) * scale;
+            butterworthZeroPhase (expected.data(), n, kick.rate, cutoff, true);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (r1.residual.getSample (0, i), expected[(size_t) i]) << "split " << split << " at " << i;
+        }
 
         const auto r2 = analyse (audio, kick.rate, precise, 2);
         ASSERT_TRUE (r2.ok);
@@ -343,9 +394,12 @@ TEST (SampleAnalyser, FailureMessages)
 TEST (SampleAnalyser, SegmentIsBoundedByMaxLengthAndByTheLastAudibleSample)
 {
     SyntheticKick kick;
+    kick.silence = 0.05; // the segment's bounds count from the onset, not from the buffer's start
     kick.seconds = 2.0;
     kick.decayTime = 0.1; // 0.1 % of the peak after about 0.69 s
     const auto audio = kick.render();
+    const int onset = onsetOf (audio, kick.rate);
+    ASSERT_GT (onset, 2000);
 
     AnalyserSettings settings;
     settings.residualMode = 1;
@@ -360,7 +414,7 @@ TEST (SampleAnalyser, SegmentIsBoundedByMaxLengthAndByTheLastAudibleSample)
         int lastAudible = audio.getNumSamples() - 1;
         while (std::abs (audio.getSample (0, lastAudible)) < 0.001f * peak)
             --lastAudible;
-        const int expected = std::min (lastAudible + (int) (0.02 * kick.rate) + 1, (int) (maxLength * kick.rate));
+        const int expected = std::min (lastAudible + (int) (0.02 * kick.rate) + 1, onset + (int) (maxLength * kick.rate)) - onset;
         EXPECT_EQ (r.residual.getNumSamples(), expected) << maxLength;
         EXPECT_LE (r.lengthMs, 1000.0f * maxLength);
     }

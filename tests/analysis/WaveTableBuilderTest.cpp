@@ -51,36 +51,43 @@ const float* table (const OscShape& shape, size_t cycle)
 } // namespace
 
 // Five and a half cycles of a sine: six tables, each one period of the sine plus its guard, the
-// last one completed from the end of the one before and wrapped onto its own start.
+// last one completed from the end of the one before and wrapped onto its own start. A quieter
+// last cycle borrows the previous cycle's end scaled to its own level, so it is a sine too.
 TEST (WaveTableBuilder, SineCyclesBecomeNormalisedSinePeriods)
 {
-    const auto s = makeSignal (600, [] (int, double p) { return 0.8 * sine (p); });
-    const int cycleEnd = 560; // the last cycle stops at phase 0.6
-    OscShape shape;
-    const auto runs = buildWaveTables (s.track, s.work.data(), cycleEnd, (float) rate, s.maxWork, shape);
-
-    ASSERT_EQ (runs.size(), 6u);
-    ASSERT_FALSE (shape.isEmpty());
-    ASSERT_EQ (shape.cycleStarts.size(), 6u);
-    for (size_t c = 0; c < runs.size(); ++c)
+    for (const double lastLevel : { 0.8, 0.5 })
     {
-        EXPECT_EQ (runs[c].end - runs[c].start, c + 1 < runs.size() ? 100 : 60);
-        EXPECT_FLOAT_EQ (shape.cycleStarts[c], (float) runs[c].start / (float) rate);
-        EXPECT_NEAR (runs[c].peak, 0.8f, 0.002f) << c;
+        SCOPED_TRACE (lastLevel);
+        const auto s = makeSignal (600, [lastLevel] (int cycle, double p) { return (cycle == 5 ? lastLevel : 0.8) * sine (p); });
+        const int cycleEnd = 560; // the last cycle stops at phase 0.6
+        OscShape shape;
+        const auto runs = buildWaveTables (s.track, s.work.data(), cycleEnd, (float) rate, s.maxWork, shape);
 
-        const float* v = table (shape, c);
-        float peak = 0.0f;
-        for (int i = 0; i < OscShape::tableLength; ++i)
+        ASSERT_EQ (runs.size(), 6u);
+        ASSERT_FALSE (shape.isEmpty());
+        ASSERT_EQ (shape.cycleStarts.size(), 6u);
+        for (size_t c = 0; c < runs.size(); ++c)
         {
-            peak = std::max (peak, std::abs (v[i]));
-            ASSERT_NEAR (v[i], sine (i / 1024.0), 0.005) << "cycle " << c << " entry " << i;
-        }
-        EXPECT_EQ (peak, 1.0f) << c;
-    }
+            EXPECT_EQ (runs[c].end - runs[c].start, c + 1 < runs.size() ? 100 : 60);
+            EXPECT_FLOAT_EQ (shape.cycleStarts[c], (float) runs[c].start / (float) rate);
+            EXPECT_NEAR (runs[c].peak, c == 5 ? lastLevel : 0.8, 0.002) << c;
 
-    const float* last = table (shape, 5);
-    for (int i = 0; i < OscShape::guardLength; ++i)
-        ASSERT_EQ (last[OscShape::periodLength + i], last[i]) << i;
+            const float* v = table (shape, c);
+            float peak = 0.0f;
+            for (int i = 0; i < OscShape::tableLength; ++i)
+            {
+                peak = std::max (peak, std::abs (v[i]));
+                // The guard of cycle 4 runs on into the last cycle, at that cycle's level.
+                const double level = c == 4 && i >= OscShape::periodLength ? lastLevel / 0.8 : 1.0;
+                ASSERT_NEAR (v[i], level * sine (i / 1024.0), 0.005) << "cycle " << c << " entry " << i;
+            }
+            EXPECT_EQ (peak, 1.0f) << c;
+        }
+
+        const float* last = table (shape, 5);
+        for (int i = 0; i < OscShape::guardLength; ++i)
+            ASSERT_EQ (last[OscShape::periodLength + i], last[i]) << i;
+    }
 }
 
 // The last cycle's end disagrees in sign with the previous cycle there: a raised-cosine ramp

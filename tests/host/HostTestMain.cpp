@@ -2,9 +2,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include "../TestSandbox.h"
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
+    const TestSandbox sandbox;
     return RUN_ALL_TESTS();
 }

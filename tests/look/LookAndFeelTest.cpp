@@ -28,9 +28,9 @@ struct LookTest : ::testing::Test
         return snapshot (probe);
     }
 
-    static int lightPixelsOfText (const juce::Font& font)
+    static int lightPixelsOfText (const juce::Font& font, const juce::String& text = "KEYTRACK")
     {
-        auto image = textImage (font);
+        auto image = textImage (font, text);
         return countLight (image, image.getBounds());
     }
 
@@ -89,6 +89,11 @@ TEST_F (LookTest, StylesPickTheirOwnEmbeddedFace)
     EXPECT_EQ (look->get().getTypefaceForFont (Theme::capsFont()), set.bold);
     EXPECT_EQ (look->get().getTypefaceForFont (Theme::titleFont()), set.light);
     EXPECT_EQ (look->get().getTypefaceForFont (juce::Font (12.0f, juce::Font::bold)), set.bold);
+
+    // The switch's arrow, missing from the font files, is a drawn glyph of the face's own.
+    const juce::String arrow (juce::CharPointer_UTF8 ("\xe2\x86\x92"));
+    EXPECT_NEAR (Theme::bodyFont().getStringWidthFloat (arrow), 0.62f * 12.0f, 0.5f);
+    EXPECT_GT (lightPixelsOfText (Theme::bodyFont().withHeight (20.0f), arrow), 10);
 
     // A bold caption is wider than the same caption in the plain face.
     EXPECT_GT (Theme::uiFont (12.0f, juce::Font::bold).getStringWidthFloat ("CLICK"),
@@ -266,16 +271,42 @@ TEST_F (LookTest, TooltipOpensAwayFromTheCornerAndStaysInside)
     EXPECT_TRUE (juce::Rectangle<int> (0, 0, 50, 30).contains (clipped));
 }
 
-TEST_F (LookTest, VerticalSliderDrawsZeroTickOutsideARangeWithoutZero)
+TEST_F (LookTest, VerticalSliderBarRunsFromTheZeroLineToTheThumb)
 {
-    juce::Slider fader (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
-    fader.setLookAndFeel (&look->get());
-    fader.setRange (-24.0, 12.0);
-    fader.setBounds (0, 0, 46, 120);
-    fader.setValue (0.0);
+    auto column = [this] (double lo, double hi, double value)
+    {
+        juce::Slider fader (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+        fader.setLookAndFeel (&look->get());
+        fader.setRange (lo, hi);
+        fader.setBounds (0, 0, 46, 120);
+        fader.setValue (value);
+        auto image = snapshot (fader);
+        fader.setLookAndFeel (nullptr);
 
-    auto image = snapshot (fader);
-    // Some thumb and tick pixels are drawn near the middle column.
-    EXPECT_GT (countLight (image, {18, 0, 10, 120}), 10);
-    fader.setLookAndFeel (nullptr);
+        // Per row of the centre column: 'b' value bar (teal), 't' thumb (light), '.' anything else.
+        juce::String rows;
+        for (int y = 0; y < 120; ++y)
+        {
+            const auto c = image.getPixelAt (23, y);
+            rows << (isLight (c, 200) ? "t" : (c.getGreen() > 120 && c.getRed() < 120 ? "b" : "."));
+        }
+        return rows;
+    };
+
+    // 0 inside the range: the bar lies between the zero line and the thumb only.
+    const auto inside = column (-24.0, 8.0, -12.0);
+    const auto thumb = inside.indexOf ("t");
+    ASSERT_GT (thumb, 0);
+    EXPECT_FALSE (inside.substring (thumb + 12).containsChar ('b')) << inside;
+    EXPECT_TRUE (inside.substring (0, thumb).containsChar ('b')) << inside;
+
+    // 0 below the range: the framework's proportion of 0 clamps to the track's lower end, so the
+    // bar runs unbroken from there up to the thumb and nothing is drawn above the thumb.
+    const auto excluded = column (1.0, 10.0, 5.5);
+    const auto t2 = excluded.indexOf ("t");
+    ASSERT_GT (t2, 0);
+    EXPECT_FALSE (excluded.substring (0, t2).containsChar ('b')) << excluded;
+    const auto barEnd = excluded.lastIndexOfChar ('b');
+    EXPECT_GT (barEnd, 100) << excluded;
+    EXPECT_TRUE (excluded.substring (t2 + 10, barEnd).containsOnly ("b")) << excluded;
 }

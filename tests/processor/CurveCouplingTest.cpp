@@ -189,20 +189,32 @@ TEST (CurveCoupling, PerKnobCurvesMoveWithTheirKnobAndClamp)
         { { 0.3f, 0.1f, 0.6f }, 0.1f, { 0.1f, 0.0f, 0.4f } }, // clamped at 0
     };
 
-    for (const auto& c : cases)
-    {
-        TamblorProcessor proc;
-        EnvelopeSet set;
-        set.curves[masterHPCurve] = curveOf (c.before);
-        proc.setEnvelopeSet (std::move (set));
-        pumpMessages();
-        expectNear (valuesOf (proc.getEnvelopeSet()->curves[masterHPCurve]), c.before, 1.0e-5f);
+    // Skewed, linear and 0..1 knobs, each with a curve of its own while the others have none.
+    // The knobs the processor does not listen to (distGain, oscH3) move their curves at the next
+    // update that anything else triggers.
+    for (const int kind : { masterHPCurve, 6, 8, 2 })
+        for (const auto& c : cases)
+        {
+            const char* id = paramCurveIds[(size_t) kind];
+            SCOPED_TRACE (id);
+            TamblorProcessor proc;
+            EnvelopeSet set;
+            set.curves[(size_t) kind] = curveOf (c.before);
+            proc.setEnvelopeSet (std::move (set));
+            pumpMessages();
+            expectNear (valuesOf (proc.getEnvelopeSet()->curves[(size_t) kind]), c.before, 1.0e-5f);
 
-        proc.setParameterValue ("masterHP", plainAt (masterHPCurve, c.knob));
-        pumpMessages();
-        expectNear (valuesOf (proc.getEnvelopeSet()->curves[masterHPCurve]), c.after, 1.0e-5f);
-        EXPECT_NEAR (proc.getParameterValue ("masterHP"), plainAt (masterHPCurve, c.knob), 1.0e-2f);
-    }
+            proc.setParameterValue (id, plainAt (kind, c.knob));
+            pumpMessages();
+            if (kind == masterHPCurve || kind == 6) // listened: the knob's own update moves it
+                expectNear (valuesOf (proc.getEnvelopeSet()->curves[(size_t) kind]), c.after, 1.0e-5f);
+            proc.handleAsyncUpdate();
+            const auto moved = proc.getEnvelopeSet();
+            expectNear (valuesOf (moved->curves[(size_t) kind]), c.after, 1.0e-5f);
+            EXPECT_NEAR (proc.getParameterValue (id), plainAt (kind, c.knob), 1.0e-2f);
+            for (size_t other = 0; other < moved->curves.size(); ++other)
+                EXPECT_TRUE (other == (size_t) kind || moved->curves[other].points.empty()) << other;
+        }
 }
 
 TEST (CurveCoupling, PublishingMovesKnobsToCurves)
@@ -409,4 +421,58 @@ TEST (CurveCoupling, OppositeTypeLinksOnTwoThreadsDoNotDeadlock)
         }
     }
     pumpMessages();
+
+    // Links dropped while the other ran may have left them apart: the update brought them back.
+    const float dist = proc.getParameterValue ("distType");
+    const float fx = proc.getParameterValue ("fxType");
+    EXPECT_TRUE (dist == fx || (dist == 0.0f && fx == 5.0f)) << dist << " / " << fx;
+}
+
+// Turns fxType once from inside the distType -> fxType link, so that its own link is skipped.
+struct FxTypeTurnedDuringTheLink : juce::AudioProcessorValueTreeState::Listener
+{
+    TamblorProcessor& proc;
+    float fx;
+    bool armed = true;
+
+    FxTypeTurnedDuringTheLink (TamblorProcessor& p, float f) : proc (p), fx (f) {}
+    void parameterChanged (const juce::String&, float) override
+    {
+        if (std::exchange (armed, false))
+            proc.setParameterValue ("fxType", fx);
+    }
+};
+
+TEST (CurveCoupling, TheNextUpdateBringsTypesASkippedLinkLeftApartBackInStep)
+{
+    // fxType is what plays, so distType follows it.
+    const struct
+    {
+        float dist, fx, expectDist;
+    } cases[] { { 2, 3, 3 }, { 1, 4, 4 }, { 3, 0, 0 }, { 2, 5, 0 } };
+
+    for (const auto& c : cases)
+    {
+        TamblorProcessor proc;
+        FxTypeTurnedDuringTheLink turn (proc, c.fx);
+        proc.parameters.addParameterListener ("fxType", &turn);
+        proc.setParameterValue ("distType", c.dist);
+        proc.parameters.removeParameterListener ("fxType", &turn);
+        ASSERT_FLOAT_EQ (proc.getParameterValue ("distType"), c.dist) << "the fxType link was skipped";
+        ASSERT_FLOAT_EQ (proc.getParameterValue ("fxType"), c.fx);
+
+        pumpMessages();
+        EXPECT_FLOAT_EQ (proc.getParameterValue ("fxType"), c.fx) << "what plays stays";
+        EXPECT_FLOAT_EQ (proc.getParameterValue ("distType"), c.expectDist) << c.dist << " / " << c.fx;
+    }
+
+    // A pair no link skipped (as a restored state holds it) is left alone.
+    TamblorProcessor proc;
+    proc.setParameterValue ("distType", 3.0f);
+    proc.restoring = true;
+    proc.setParameterValue ("fxType", 5.0f);
+    proc.restoring = false;
+    pumpMessages();
+    EXPECT_FLOAT_EQ (proc.getParameterValue ("distType"), 3.0f);
+    EXPECT_FLOAT_EQ (proc.getParameterValue ("fxType"), 5.0f);
 }

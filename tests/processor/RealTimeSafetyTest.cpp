@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <utility>
 
 // The replaced operator delete frees what the replaced operator new took from malloc; GCC
 // cannot see that pairing once it inlines them.
@@ -461,4 +462,108 @@ TEST (RealTimeSafety, APayloadReplacedDuringABlockLivesUntilTheBlockEnds)
     const std::weak_ptr<int> watchIdle = idle;
     retired.retire (std::move (idle));
     EXPECT_TRUE (watchIdle.expired()) << "no block running: released at once";
+}
+
+namespace
+{
+// Plays notes on a real audio thread while the message thread repeats edit (when given) until
+// the audio thread is done; counts what processBlock allocated and freed meanwhile.
+juce::AudioBuffer<float> playWhile (TamblorProcessor& proc, const std::function<void()>& edit, int& allocations, int& frees)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256, numBlocks = 400;
+    proc.prepareToPlay (rate, blockSize);
+    auto midi = makeNoteEveryBlocks (rate, blockSize, numBlocks);
+    juce::AudioBuffer<float> out (2, blockSize * numBlocks), block (2, blockSize);
+
+    allocationsInCallback = 0;
+    freesInCallback = 0;
+    std::atomic<bool> done { false };
+    std::atomic<int> edits { 0 };
+    std::thread audio ([&] {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            // Paced like a real device against the edits: at least one edit per 50 blocks, so
+            // a loaded machine cannot finish the notes before the edits have raced them.
+            while (edit != nullptr && edits.load() < b / 50)
+                std::this_thread::yield();
+            insideAudioCallback = true;
+            proc.processBlock (block, midi[(size_t) b]);
+            insideAudioCallback = false;
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+        }
+        done = true;
+    });
+    while (edit != nullptr && ! done.load())
+    {
+        edit();
+        ++edits;
+    }
+    audio.join();
+    allocations = allocationsInCallback.load();
+    frees = freesInCallback.load();
+    return out;
+}
+} // namespace
+
+TEST (RealTimeSafety, OfflineRendersLeaveTheLiveOutputAlone)
+{
+    int allocations = 0, frees = 0;
+    TamblorProcessor quiet, raced;
+    const auto alone = playWhile (quiet, nullptr, allocations, frees);
+    juce::AudioBuffer<float> offline;
+    const auto withRenders = playWhile (raced, [&] { raced.renderOffline (offline, -1, 1.0f); }, allocations, frees);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_GT (testing_helpers::peak (alone), 0.05f);
+    EXPECT_TRUE (testing_helpers::identicalAudio (alone, withRenders));
+}
+
+TEST (RealTimeSafety, ClickStrokesWhilePlayingAllocateNothingThere)
+{
+    TamblorProcessor proc;
+    proc.parameters.state.setProperty ("importChoice", 1, nullptr);
+    int k = 0, allocations = 0, frees = 0;
+    const auto out = playWhile (proc, [&] {
+        const float t = 0.002f * (float) (k++ % 10);
+        proc.applyClickDrawing ({ { t, 0.3f }, { t + 0.01f, -0.3f } }, k % 4, k % 2 == 0);
+        if (k % 7 == 0)
+            proc.undo();
+    }, allocations, frees);
+    EXPECT_GT (k, 3);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_TRUE (testing_helpers::allFinite (out));
+}
+
+TEST (RealTimeSafety, ImportsWhilePlayingAllocateNothingThere)
+{
+    TamblorProcessor proc;
+    const auto kicks = testing_helpers::testDataDir().getChildFile ("kicks");
+    const juce::File files[] { kicks.getChildFile ("kick02.ogg"), kicks.getChildFile ("kick_hardcore01.ogg") };
+
+    // One import step per stretch of playing (an import takes longer than the audio thread needs
+    // for the whole stretch).
+    for (int k = 0; k < 18; ++k)
+    {
+        bool done = false;
+        int allocations = 0, frees = 0;
+        const auto out = playWhile (proc, [&] {
+            if (std::exchange (done, true))
+                return;
+            switch (k % 6)
+            {
+                case 0: proc.importSampleFile (files[(k / 6) % 2], (k / 6) % 3); break;
+                case 1: proc.switchImportChoice (0); break;
+                case 2: proc.setParameterValue ("importSplit", 300.0f + 50.0f * (float) k); proc.resplitImport (false); break;
+                case 3: proc.switchImportChoice (1); break;
+                case 4: proc.switchImportChoice (2); break;
+                default: proc.undo(); break;
+            }
+        }, allocations, frees);
+        EXPECT_EQ (allocations, 0) << k;
+        EXPECT_EQ (frees, 0) << k;
+        EXPECT_TRUE (testing_helpers::allFinite (out)) << k;
+    }
 }

@@ -1,5 +1,7 @@
 #include "processor/TamblorProcessor.h"
 
+#include "TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +100,40 @@ TEST (StateSettings, ADamagedDriveScaleFallsBackToOne)
     }
     proc.parameters.state.setProperty ("driveScale", "0.25", nullptr); // as read from XML text
     EXPECT_EQ (proc.driveScale.load(), 0.25f);
+}
+
+TEST (StateSettings, ADamagedKeyHomeStaysAKey)
+{
+    const struct
+    {
+        juce::var stored;
+        int expected;
+    } cases[] {
+        { "-2147483648", 0 }, { -2147483647 - 1, 0 }, { 2147483647, 127 }, { "1e300", 36 }, { std::nan (""), 36 },
+        { std::numeric_limits<double>::infinity(), 36 }, { 200, 127 }, { -5, 0 }, { 60, 60 }, { "48", 48 },
+    };
+    for (const auto& c : cases)
+    {
+        TamblorProcessor proc;
+        proc.parameters.state.setProperty ("keyHome", c.stored, nullptr);
+        EXPECT_EQ (proc.getKeyHome(), c.expected) << c.stored.toString();
+
+        // Keytracked notes at both ends of the keyboard play finite audio.
+        proc.setParameterValue ("keytrack", 1.0f);
+        proc.prepareToPlay (44100.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (const int note : { 0, 127 })
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
+            for (int b = 0; b < 8; ++b)
+            {
+                proc.processBlock (buffer, midi);
+                midi.clear();
+                ASSERT_TRUE (testing_helpers::allFinite (buffer)) << c.stored.toString() << ", note " << note;
+            }
+        }
+    }
 }
 
 TEST (StateSettings, SnapshotMapsParametersAndSettings)

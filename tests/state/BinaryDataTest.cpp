@@ -7,14 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 namespace
 {
 const char* const expectedNames[] {
     "orvallewordmark_png", "Click_1_wav", "Click_10_wav", "Click_11_wav", "Click_2_wav",
     "Click_3_wav", "Click_4_wav", "Click_5_wav", "Click_6_wav", "Click_7_wav",
-    "Click_8_wav", "Click_9_wav", "presets_zip"
-};
+    "Click_8_wav", "Click_9_wav", "presets_zip"};
 
 juce::uint32 readLE32 (const char* p)
 {
@@ -27,6 +27,18 @@ juce::uint32 readLE32 (const char* p)
 TEST (BinaryData, ListsTheThirteenResourcesInOrderWithTheirFileNames)
 {
     ASSERT_EQ (BinaryData::namedResourceListSize, 13);
+    // Each name finds its own resource: no two of the thirteen hash alike.
+    std::set<const char*> distinct;
+    for (int i = 0; i < 13; ++i)
+    {
+        int size = 0;
+        distinct.insert (BinaryData::getNamedResource (BinaryData::namedResourceList[i], size));
+    }
+    EXPECT_EQ (distinct.size(), 13u);
+    int clickSize = 0;
+    EXPECT_EQ (BinaryData::getNamedResource ("Click_11_wav", clickSize), BinaryData::Click_11_wav);
+    EXPECT_EQ (clickSize, BinaryData::Click_11_wavSize);
+
     for (int i = 0; i < 13; ++i)
     {
         EXPECT_STREQ (BinaryData::namedResourceList[i], expectedNames[i]);
@@ -55,7 +67,7 @@ TEST (BinaryData, LookupIsExactAndRejectsEmptyOrUnknownNames)
     EXPECT_EQ (size, BinaryData::presets_zipSize);
     EXPECT_EQ (std::memcmp (zip, "PK\x03\x04", 4), 0);
 
-    for (const char* bad : { "Presets_zip", "", "presets_zi", "Click_0_wav" })
+    for (const char* bad : {"Presets_zip", "", "presets_zi", "Click_0_wav"})
     {
         size = -1;
         EXPECT_EQ (BinaryData::getNamedResource (bad, size), nullptr) << bad;
@@ -109,7 +121,7 @@ TEST (BinaryData, FactoryClicksAreShortCleanTransients)
 
         juce::AudioBuffer<float> audio (1, (int) reader->lengthInSamples);
         ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, false));
-        const float peak = audio.getMagnitude (0, 0, audio.getNumSamples());
+        const float peak = testing_helpers::peak (audio);
         EXPECT_GT (peak, juce::Decibels::decibelsToGain (-1.0f));
         EXPECT_LT (peak, 1.0f);
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 // Corrupted documents, restored one after another into one processor and played: no crash, no
@@ -191,10 +192,65 @@ public:
         }
     }
 
+    // Any element but the root (whose name decides whether the document is read at all).
+    juce::XmlElement* randomElement (juce::XmlElement& doc)
+    {
+        std::vector<juce::XmlElement*> all;
+        std::function<void (juce::XmlElement&)> collect = [&] (juce::XmlElement& e) {
+            for (auto* c : e.getChildIterator())
+            {
+                all.push_back (c);
+                collect (*c);
+            }
+        };
+        collect (doc);
+        return all.empty() ? nullptr : all[(size_t) random.nextInt ((int) all.size())];
+    }
+
+    juce::String mutateName (const juce::String& name)
+    {
+        switch (random.nextInt (5))
+        {
+            case 0: return "base64:" + name;
+            case 1: return "BASE64:" + name;
+            case 2: return name + pick ({ "x", "s", "_", "1" });
+            case 3: return name.toLowerCase() != name ? name.toLowerCase() : name.toUpperCase();
+            default: return flipChars (name, 1, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_");
+        }
+    }
+
+    // Renames an attribute or an element, or adds a binary attribute of any claimed size.
+    void mutateNames (juce::XmlElement& doc)
+    {
+        auto* e = random.nextBool() ? &doc : randomElement (doc);
+        if (e == nullptr)
+            return;
+        switch (random.nextInt (3))
+        {
+            case 0:
+                if (e->getNumAttributes() > 0)
+                {
+                    const auto name = e->getAttributeName (random.nextInt (e->getNumAttributes()));
+                    const auto value = e->getStringAttribute (name);
+                    e->removeAttribute (name);
+                    e->setAttribute (mutateName (name), value);
+                }
+                break;
+            case 1:
+                if (e != &doc)
+                    e->setTagName (mutateName (e->getTagName()));
+                break;
+            default:
+                e->setAttribute (pick ({ "base64:x", "base64:clickScale", "base64:value", "BASE64:oscShape" }),
+                                 pick ({ "4294967295.", "300000000.", "2147483648.AAAA", "12.ABCDEFGHIJKLMNOP", "-1.", "0.", "." }));
+                break;
+        }
+    }
+
     // One mutation of the document tree.
     void mutate (juce::XmlElement& doc)
     {
-        switch (random.nextInt (11))
+        switch (random.nextInt (12))
         {
             case 0: // cut an encoded payload
             {
@@ -240,6 +296,7 @@ public:
             case 6: rebuildWaveTables (doc); break;
             case 7: rebuildFlac (doc); break;
             case 8: removeSomething (doc); break;
+            case 10: mutateNames (doc); break;
             case 9: // a mask of another length
             {
                 juce::MemoryBlock mask ((size_t) juce::jmax (0, 700 + random.nextInt (1000) - 500), true);
@@ -303,6 +360,16 @@ bool finiteCurves (const EnvelopeSet& set)
     return true;
 }
 
+// Embedded audio as the reader takes it: a scale beyond 16 (24 dB over full scale) or not a
+// number refuses the payload.
+std::shared_ptr<ClickSample> decodeAsRestored (const juce::XmlElement& doc, const char* data, const char* scale)
+{
+    const double s = doc.getDoubleAttribute (scale, 1.0);
+    if (! std::isfinite (s) || s > 16.0)
+        return {};
+    return decodeEmbeddedAudio (doc.getStringAttribute (data), (float) s, {});
+}
+
 // What the reader must have made of a document that parsed: the payloads the document holds
 // decoded by the same rules, or the fallbacks.
 void checkRestored (TamblorProcessor& p, const juce::XmlElement& doc, const std::shared_ptr<ClickSample>& builtIn)
@@ -320,8 +387,7 @@ void checkRestored (TamblorProcessor& p, const juce::XmlElement& doc, const std:
     ASSERT_TRUE (finiteCurves (*set));
 
     const auto source = std::atomic_load (&p.sourceSample);
-    const auto expectedSource = decodeEmbeddedAudio (doc.getStringAttribute ("sourceData"),
-        (float) doc.getDoubleAttribute ("sourceScale", 1.0), {});
+    const auto expectedSource = decodeAsRestored (doc, "sourceData", "sourceScale");
     ASSERT_EQ (source != nullptr, expectedSource != nullptr);
     if (source != nullptr)
     {
@@ -344,7 +410,7 @@ void checkRestored (TamblorProcessor& p, const juce::XmlElement& doc, const std:
     const auto path = doc.getStringAttribute ("clickSamplePath");
     std::shared_ptr<ClickSample> expectedClick;
     if (! path.startsWith ("factory:"))
-        expectedClick = decodeEmbeddedAudio (doc.getStringAttribute ("clickData"), (float) doc.getDoubleAttribute ("clickScale", 1.0), {});
+        expectedClick = decodeAsRestored (doc, "clickData", "clickScale");
     // The documents name no existing file, so an undecodable click falls back to the built-in one.
     ASSERT_TRUE (sameSamples (*click, expectedClick != nullptr ? *expectedClick : *builtIn));
     if (click->hasMask())

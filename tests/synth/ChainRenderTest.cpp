@@ -1,5 +1,6 @@
 #include "SynthCoreTestHelpers.h"
 
+#include "synth/CurveKnob.h"
 #include "synth/Shapers.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,14 @@ std::vector<float> dryVoice (const ParameterSnapshot& p, const EnvelopeSet& env,
     for (auto& x : mono)
         x *= gain;
     return mono;
+}
+
+float peakIn (const std::vector<float>& x, size_t from, size_t to)
+{
+    float m = 0.0f;
+    for (size_t i = from; i < std::min (to, x.size()); ++i)
+        m = std::max (m, std::abs (x[i]));
+    return m;
 }
 
 float maxAbsDifference (const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to)
@@ -148,12 +157,6 @@ TEST (ChainRender, LowCutJumpSettlesWithoutClick)
         }
         return x;
     };
-    const auto peakIn = [] (const std::vector<float>& x, size_t from, size_t to) {
-        float m = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            m = std::max (m, std::abs (x[i]));
-        return m;
-    };
     const float before = peakIn (jump, at - 30 * ms, at);
     const float limit = 2.0e-4f * before;
     EXPECT_LT (peakIn (highBand (jump), at, at + 30 * ms), limit);
@@ -162,6 +165,74 @@ TEST (ChainRender, LowCutJumpSettlesWithoutClick)
     for (size_t i = at + 3 * ms; i < stepped.size(); ++i)
         stepped[i] += 1.0e-3f * before;
     EXPECT_GT (peakIn (highBand (stepped), at, at + 30 * ms), limit);
+}
+
+// The outGain curve sets the output gain sample by sample over the note: a curve rising from
+// -48 dB to +12 dB scales each sample of the 0 dB note by the curve's gain at its note position.
+TEST (ChainRender, OutputGainFollowsItsCurveOverTheNote)
+{
+    const int total = (int) (0.42 * rate);
+    Render plain;
+    plain.p.outGain = 0.0f;
+    const auto reference = plain.note (total);
+
+    Render r;
+    r.p.outGain = 0.0f;
+    r.env.curves[12].points = { { 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } };
+    r.env.curveActive[12] = true;
+    const auto out = r.note (total);
+
+    const int delay = r.core.getDelayLength();
+    const double length = r.p.length / 1000.0;
+    int checked = 0;
+    for (int i = delay; i < total; i += 7)
+    {
+        const float u = (float) std::min (1.0, (i - delay) / rate / length);
+        const float gain = std::pow (10.0f, curveKnobValue (r.env, 12, u, 0.0f) / 20.0f);
+        const float x = reference[(size_t) i];
+        if (std::abs (x) < 1.0e-3f)
+            continue;
+        ASSERT_NEAR (out[(size_t) i], x * gain, 1.0e-4f * std::max (1.0f, std::abs (x * gain))) << i;
+        ++checked;
+    }
+    EXPECT_GT (checked, 1000);
+    EXPECT_LT (peakIn (out, 0, (size_t) (delay + 0.02 * rate)), 0.02f); // about -45 dB at the start
+}
+
+// With the kick filter on, the band filters the whole voice and the click's own filters are
+// left out: the dry voice does not depend on the click filter knobs, and the oscillator after
+// the click is cut by the band. With it off only the click is filtered.
+TEST (ChainRender, KickFilterTakesOverFromTheClickFilters)
+{
+    const int total = (int) (0.3 * rate);
+    ParameterSnapshot open, band;
+    open.length = band.length = 400.0f;
+    band.clickHP = 3000.0f;
+    const EnvelopeSet env;
+    const auto dryOpen = dryVoice (open, env, total);
+
+    band.kickFilter = true;
+    open.kickFilter = true;
+    EXPECT_TRUE (dryVoice (band, env, total) == dryVoice (open, env, total)) << "click filters left out";
+
+    band.kickFilter = false;
+    EXPECT_GT (maxAbsDifference (dryVoice (band, env, total), dryOpen, 0, (size_t) (0.04 * rate)), 0.1f)
+        << "without the kick filter the click is filtered in the voice";
+
+    const size_t afterClick = (size_t) (0.06 * rate);
+    for (const bool kickFilter : { false, true })
+    {
+        Render r;
+        r.p.clickHP = 3000.0f;
+        r.p.kickFilter = kickFilter;
+        const auto out = r.note (total);
+        const float oscillator = peakIn (dryOpen, afterClick, (size_t) total);
+        ASSERT_GT (oscillator, 0.3f);
+        if (kickFilter)
+            EXPECT_LT (peakIn (out, afterClick, (size_t) total), 0.01f * oscillator) << "the band cuts the oscillator";
+        else
+            EXPECT_LT (maxAbsDifference (out, dryOpen, afterClick, (size_t) total), 1.0e-6f) << "the oscillator passes";
+    }
 }
 
 // A hard retrigger restarts the current chain at the new note's sample: from there on the

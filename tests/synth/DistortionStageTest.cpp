@@ -1,5 +1,6 @@
 #include "ChainTestHelpers.h"
 
+#include "processor/ParameterLayout.h"
 #include "synth/Shapers.h"
 
 #include <gtest/gtest.h>
@@ -132,15 +133,117 @@ TEST (DistortionStage, SerialHighPassBlendNearItsOpenEnd)
     }
 }
 
+// Serial routing smooths its filter cutoffs with a 3 ms time constant of note time, at either
+// rate: one time constant after a jump from 100 to 1000 Hz the cutoff is 1 - 1/e of the way there.
+TEST (DistortionStage, SerialCutoffsGlideOver3Ms)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        ChainRig rig (rate, 512);
+        serialRig (rig, fxSoft).p.distHP = 100.0f;
+        rig.process (Stage::distortion, constant (rate, 0.02));
+        rig.p.distHP = 1000.0f;
+        rig.process (Stage::distortion, constant (rate, 0.003));
+        const double moved = (rig.chain.distHighPassCutoff.logHz - std::log (100.0)) / std::log (10.0);
+        EXPECT_NEAR (moved, 1.0 - std::exp (-1.0), 0.01) << rate;
+    }
+}
+
 // Serial distLP below 17 kHz filters the shaped signal; parallel routing band-limits what
 // the shaper sees instead.
 TEST (DistortionStage, LowPassAfterTheShaperInSerial)
 {
-    ChainRig rig (44100.0, 512);
-    serialRig (rig, fxHard).p.distLP = 1000.0f;
-    rig.p.distAmt = 0.0f;
-    const double gain = toneGainDb (rig, Stage::distortion, 4000.0, 0.5);
-    EXPECT_NEAR (gain, butterworthDb (4000.0, 1000.0, 2, false, 2.0 * rig.rate), 0.2);
+    for (const bool viaCurve : { false, true })
+    {
+        ChainRig rig (44100.0, 512);
+        serialRig (rig, fxHard).p.distAmt = 0.0f;
+        if (viaCurve)
+        {
+            rig.env.curves[10] = makeFlatEnvelope (makeRangeForKind (10).convertTo0to1 (1000.0f));
+            rig.env.curveActive[10] = true;
+        }
+        else
+        {
+            rig.p.distLP = 1000.0f;
+        }
+        const double gain = toneGainDb (rig, Stage::distortion, 4000.0, 0.5);
+        EXPECT_NEAR (gain, butterworthDb (4000.0, 1000.0, 2, false, 2.0 * rig.rate), 0.2) << viaCurve;
+    }
+}
+
+// The amount and gain curves take over from their knobs: amount as its raw 0..1 value, gain
+// through the knob's range -24..12 dB.
+TEST (DistortionStage, AmountAndGainCurvesTakeOverFromTheirKnobs)
+{
+    const struct
+    {
+        float amountCurve, gainCurve; // < 0: curve not in use
+        float amount, db;             // what the stage must use
+    } cases[] {
+        { 0.6f, -1.0f, 0.6f, 0.0f },
+        { -1.0f, 0.5f, 0.3f, -6.0f },
+        { 0.9f, 0.75f, 0.9f, 3.0f },
+    };
+    for (const auto& c : cases)
+    {
+        ChainRig rig;
+        serialRig (rig, fxSoft).p.distAmt = 0.3f;
+        rig.p.distGain = 6.0f; // overridden whenever the gain curve is in use
+        for (const auto& [index, value] : { std::pair { 7, c.amountCurve }, std::pair { 8, c.gainCurve } })
+            if (value >= 0.0f)
+            {
+                rig.env.curves[(size_t) index] = makeFlatEnvelope (value);
+                rig.env.curveActive[(size_t) index] = true;
+            }
+        const float db = c.gainCurve >= 0.0f ? c.db : 6.0f;
+        const auto out = rig.process (Stage::distortion, constant (rig.rate, 0.1));
+        EXPECT_NEAR (out.back(), std::pow (10.0f, db / 20.0f) * shaped (fxSoft, 0.5f, c.amount), 1.0e-4f) << c.amountCurve << " " << c.gainCurve;
+    }
+}
+
+// Parallel routing shapes only the band between distHP and distLP: a low and a high tone go
+// in together; the one inside the band gains harmonics, the other passes as it came in.
+TEST (DistortionStage, ParallelRoutingShapesOnlyItsBand)
+{
+    const struct
+    {
+        float hp, lp;
+        double shapedHz, passedHz, passedAmplitude;
+    } cases[] {
+        { 1500.0f, 20000.0f, 3000.0, 100.0, 0.5 },
+        { 20.0f, 400.0f, 100.0, 3000.0, 0.1 },
+    };
+    for (const bool viaCurves : { false, true })
+        for (const auto& c : cases)
+        {
+            ChainRig rig;
+            rig.p.fxType = fxHard;
+            rig.p.distAmt = 1.0f;
+            if (viaCurves) // flat curves at the same cutoffs, the knobs left open
+            {
+                for (const auto& [index, hz] : { std::pair { 9, c.hp }, std::pair { 10, c.lp } })
+                {
+                    rig.env.curves[(size_t) index] = makeFlatEnvelope (makeRangeForKind (index).convertTo0to1 (hz));
+                    rig.env.curveActive[(size_t) index] = true;
+                }
+            }
+            else
+            {
+                rig.p.distHP = c.hp;
+                rig.p.distLP = c.lp;
+            }
+            auto in = sine (100.0, rig.rate, 0.5, 0.5);
+            const auto high = sine (3000.0, rig.rate, 0.5, 0.1);
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] += high[i];
+            const auto out = rig.process (Stage::distortion, in);
+
+            // Third harmonics: about 4 / (9 pi) = 0.14 for the clipped tone, next to none for the other.
+            SCOPED_TRACE (juce::String (c.hp) + " .. " + juce::String (c.lp) + " Hz" + (viaCurves ? " by curves" : ""));
+            EXPECT_GT (toneAmplitude (out, 3.0 * c.shapedHz, rig.rate), 0.05);
+            EXPECT_LT (toneAmplitude (out, 3.0 * c.passedHz, rig.rate), 0.01);
+            EXPECT_NEAR (toneAmplitude (out, c.passedHz, rig.rate), c.passedAmplitude, 0.05 * c.passedAmplitude);
+        }
 }
 
 // Analog in serial routing at amount 0 with a constant input is the curve's value.

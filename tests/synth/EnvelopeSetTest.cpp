@@ -146,6 +146,11 @@ TEST (EnvelopeSet, RescaleTimes)
     base.pitch.points = { pt (0, 1000), pt (0.2f, 200), pt (0.8f, 60) };
     base.dist.points = { pt (0, 0.0f), pt (0.25f, 1.0f), pt (0.75f, 0.2f), pt (1, 0.0f) };
     base.curves[3].points = { pt (0, 0.5f) }; // a single point is left alone
+    // clickAmp keeps its last value like amp; a per-knob curve ends at its value at the new end
+    // like dist (neither end value equals what the other rule would give).
+    base.clickAmp.points = { pt (0, 1.0f), pt (0.6f, 0.5f), pt (1, 0.3f) };
+    base.curves[5].points = { pt (0, 0.2f), pt (0.4f, 0.9f), pt (1, 0.1f) };
+    base.harm.points = { pt (0, 0.1f), pt (0.3f, 0.8f), pt (1, 0.4f) };
 
     struct Case
     {
@@ -176,6 +181,11 @@ TEST (EnvelopeSet, RescaleTimes)
         expectTimes (set.dist, c.dist, "dist");
         EXPECT_EQ (set.amp.points.back().v, 0.0f) << "amp keeps its last value";
         EXPECT_NEAR (set.dist.points.back().v, c.distEnd, 1.0e-6f) << c.name;
+        EXPECT_EQ (set.clickAmp.points.back().v, 0.3f) << c.name;
+        const float newEnd = std::min (std::max (c.newMs, 1.0f) / c.oldMs, 1.0f);
+        EXPECT_NEAR (set.curves[5].points.back().v, base.curves[5].valueAt (newEnd), 1.0e-6f) << c.name;
+        EXPECT_NEAR (set.harm.points.back().v, base.harm.valueAt (newEnd), 1.0e-6f) << c.name;
+        EXPECT_EQ (set.curves[5].points.back().t, 1.0f) << c.name;
         EXPECT_EQ (set.curves[3].points[0].t, 0.0f);
         EXPECT_EQ (set.curves[3].points.size(), 1u);
         for (size_t i = 0; i < set.pitch.points.size(); ++i)

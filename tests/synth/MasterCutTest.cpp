@@ -73,8 +73,8 @@ TEST (MasterCut, DefaultsLeaveTheSignalUntouched)
 // Near the open ends the filter cutoff glides instead of jumping to the knob value.
 TEST (MasterCut, CutoffGlidesNearTheEndsOfTheRanges)
 {
-    const auto filterCutoffAfter = [] (float hp, float lp, bool low) {
-        ChainRig rig;
+    const auto filterCutoffAfter = [] (float hp, float lp, bool low, double rate = 44100.0) {
+        ChainRig rig (rate);
         rig.p.masterHP = hp;
         rig.p.masterLP = lp;
         rig.process (Stage::cuts, std::vector<float> (64, 0.0f));
@@ -88,14 +88,17 @@ TEST (MasterCut, CutoffGlidesNearTheEndsOfTheRanges)
     EXPECT_NEAR (filterCutoffAfter (24.0f, 17000.0f, true), 24.0, 1.0e-3);
     EXPECT_NEAR (filterCutoffAfter (100.0f, 17000.0f, true), 100.0, 1.0e-3);
 
-    // High cut at 16000 Hz: between 15000 Hz and 0.45 * rate; at 1000 Hz exactly 1000 Hz.
-    const double ceiling = 0.45 * 44100.0;
-    const double rHigh = std::log (16500.0 / 16000.0) / std::log (1.1);
-    const double expected = ceiling * std::pow (15000.0 / ceiling, smoothstep (rHigh));
-    const float at16k = filterCutoffAfter (20.0f, 16000.0f, false);
-    EXPECT_NEAR (at16k, expected, 0.05);
-    EXPECT_GT (at16k, 15000.0f);
-    EXPECT_LT (at16k, ceiling);
+    // High cut at 16000 Hz: between 15000 Hz and 0.45 * rate (at two rates); at 1000 Hz exactly 1000 Hz.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        const double ceiling = 0.45 * rate;
+        const double rHigh = std::log (16500.0 / 16000.0) / std::log (1.1);
+        const double expected = ceiling * std::pow (15000.0 / ceiling, smoothstep (rHigh));
+        const float at16k = filterCutoffAfter (20.0f, 16000.0f, false, rate);
+        EXPECT_NEAR (at16k, expected, 0.05) << rate;
+        EXPECT_GT (at16k, 15000.0f);
+        EXPECT_LT (at16k, ceiling);
+    }
     EXPECT_NEAR (filterCutoffAfter (20.0f, 1000.0f, false), 1000.0, 1.0e-2);
 
     // The high cut stays at least 1.06 times above the low cut.
@@ -155,14 +158,22 @@ TEST (MasterCut, LowCutJumpSettlesIn28MsWithoutClick)
     EXPECT_LT (worst, 1.05 * toneStep);
 }
 
-// A cut curve drives the cutoff: a flat masterHP curve at 0.5 is the knob range's geometric
-// midpoint, sqrt(20 * 10000) Hz.
+// A cut curve drives its own cutoff: a flat curve at 0.5 is the knob range's geometric
+// midpoint, sqrt(20 * 10000) Hz for the low cut and sqrt(80 * 17000) Hz for the high cut; the
+// other section stays out of the path.
 TEST (MasterCut, CurveDrivesTheCutoff)
 {
-    ChainRig rig;
-    rig.env.curves[13] = makeFlatEnvelope (0.5f);
-    rig.env.curveActive[13] = true;
-    rig.process (Stage::cuts, std::vector<float> (64, 0.0f));
-    EXPECT_TRUE (rig.chain.lowCut.on);
-    EXPECT_NEAR (rig.chain.lowCut.sections[0].getCutoffFrequency(), std::sqrt (20.0 * 10000.0), 0.5);
+    for (const bool low : { true, false })
+    {
+        ChainRig rig;
+        const int index = low ? 13 : 14;
+        rig.env.curves[(size_t) index] = makeFlatEnvelope (0.5f);
+        rig.env.curveActive[(size_t) index] = true;
+        rig.process (Stage::cuts, std::vector<float> (64, 0.0f));
+        const auto& on = low ? rig.chain.lowCut : rig.chain.highCut;
+        const auto& off = low ? rig.chain.highCut : rig.chain.lowCut;
+        EXPECT_TRUE (on.on) << low;
+        EXPECT_FALSE (off.on) << low;
+        EXPECT_NEAR (on.sections[0].getCutoffFrequency(), low ? std::sqrt (20.0 * 10000.0) : std::sqrt (80.0 * 17000.0), 0.5) << low;
+    }
 }

@@ -69,6 +69,27 @@ TEST (ProcessChain, DefaultsLeaveTheDryVoice)
     EXPECT_EQ (rig.process (Stage::chain, in), in);
 }
 
+// The master cuts come after the distortion stage: a hard-clipped 200 Hz sine keeps the
+// clipper's harmonics above a steep 2 kHz low cut, while its fundamental is cut. With the cut
+// first the clipper would see almost nothing and make no harmonics.
+TEST (ProcessChain, MasterCutsFollowTheDistortion)
+{
+    ChainRig rig;
+    rig.p.fxSerial = true;
+    rig.p.fxType = fxHard;
+    rig.p.distAmt = 1.0f; // a square wave of +-1/3
+    rig.p.masterHP = 2000.0f;
+    rig.p.masterHPSlope = 4;
+    rig.core.masterCutOn = true;
+    const auto out = rig.process (Stage::chain, sine (200.0, rig.rate, 0.5));
+
+    const double harmonic11 = 4.0 / (3.0 * pi * 11.0); // 2200 Hz, about 1 dB into the cut
+    EXPECT_NEAR (toneAmplitude (out, 2200.0, rig.rate), harmonic11 * std::pow (10.0, butterworthDb (2200.0, 2000.0, 6, true, rig.rate) / 20.0),
+        0.1 * harmonic11);
+    EXPECT_GT (toneAmplitude (out, 3000.0, rig.rate), 0.5 * 4.0 / (3.0 * pi * 15.0));
+    EXPECT_LT (toneAmplitude (out, 200.0, rig.rate), 1.0e-3);
+}
+
 // At a hard retrigger the current chain restarts every stage: from the split point on, the
 // output is what a fresh chain gives for the samples from there. The fading chain ignores them.
 TEST (ProcessChain, RestartsAtSplitPoints)

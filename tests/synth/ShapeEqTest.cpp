@@ -132,13 +132,13 @@ TEST (KickFilterBand, CutoffIsSmoothed)
 // A curve on eqShape drives the EQ through the knob's range -10..10, whatever the knob says.
 TEST (ShapeEq, CurveDrivesTheEq)
 {
-    for (float curveValue : { 1.0f, 0.0f })
+    for (float curveValue : { 1.0f, 0.0f, 0.75f }) // +10, -10 and +5 (inside the clamp)
     {
         ChainRig curve, reference;
         curve.env.curves[11] = makeFlatEnvelope (curveValue);
         curve.env.curveActive[11] = true;
         curve.core.shapeEqCurveOn = true;
-        const double d = 2.0 * curveValue - 1.0; // +10 or -10
+        const double d = 2.0 * curveValue - 1.0; // the knob value / 10
         const double gain = toneGainDb (curve, Stage::chain, 5000.0) - toneGainDb (reference, Stage::distortion, 5000.0);
         EXPECT_NEAR (gain, intendedDb ((float) d, false, 5000.0, curve.rate), 0.05) << curveValue;
     }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -124,4 +126,14 @@ TEST (Shapers, AnalogNoiseGenerator)
         peak = std::max (peak, std::abs (applyShaper (fxAnalog, 0.0f, 1.0f, noisy, true)));
     EXPECT_GT (peak, 0.0f);
     EXPECT_LT (peak, 0.0016f * 1.0f / (1.0f - (float) tanhBias));
+
+    // The first noisy sample exactly: the drive and the noise level both follow the amount.
+    const std::uint64_t seed = (7ull * 25214903917ull + 11ull) & ((1ull << 48) - 1);
+    const double n = (double) std::min ((float) ((double) (seed >> 16) / 4294967296.0), 0.9999999f);
+    for (const float a : { 0.5f, 1.0f })
+    {
+        VoiceChain fresh;
+        const double u = (24.0 * a * a + 1.0) * (double) 0.2f + (0.0012 * a + 0.0004) * (2.0 * n - 1.0);
+        EXPECT_NEAR (applyShaper (fxAnalog, 0.2f, a, fresh, true), analogCurve (u), 1.0e-6) << a;
+    }
 }

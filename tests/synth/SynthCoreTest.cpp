@@ -103,57 +103,65 @@ TEST (SynthCore, LongBlocksAndAnUnpreparedCore)
 
 TEST (SynthCore, HardRetriggerFadesToExactlyZeroBeforeTheNewNote)
 {
-    for (const int block : {1, 64, 512})
-    {
-        LiveRig single (44100.0, block), retriggered (44100.0, block);
-        single.p.softRetrigger = retriggered.p.softRetrigger = false;
-        const int d = single.core.getDelayLength();
-        const int e = 3000 + 17;
-
-        const auto alone = single.run (e + 100, {{0, on (36)}});
-        const auto both = retriggered.run (e + 100, {{0, on (36)}, {e, on (36)}});
-
-        // The mid output right before the new note's first sample is exactly 0 and the
-        // delayLength samples before it follow a raised cosine.
-        EXPECT_EQ (both.getSample (0, e + d - 1), 0.0f) << block;
-        for (int i = 1; i <= d; ++i)
+    for (const double rate : {44100.0, 48000.0})
+        for (const int block : {1, 64, 512})
         {
-            const float fade = (float) (0.5 - 0.5 * std::cos (pi * (i - 1) / (d - 1)));
-            const float expected = alone.getSample (0, e + d - i) * fade;
-            ASSERT_NEAR (both.getSample (0, e + d - i), expected, 1.0e-6f) << block << " " << i;
+            LiveRig single (rate, block), retriggered (rate, block);
+            single.p.softRetrigger = retriggered.p.softRetrigger = false;
+            const int d = single.core.getDelayLength();
+            const int e = 3000 + 17;
+
+            const auto alone = single.run (e + 100, {{0, on (36)}});
+            const auto both = retriggered.run (e + 100, {{0, on (36)}, {e, on (36)}});
+
+            // The mid output right before the new note's first sample is exactly 0 and the
+            // delayLength samples before it follow a raised cosine.
+            EXPECT_EQ (both.getSample (0, e + d - 1), 0.0f) << block;
+            for (int i = 1; i <= d; ++i)
+            {
+                const float fade = (float) (0.5 - 0.5 * std::cos (pi * (i - 1) / (d - 1)));
+                const float expected = alone.getSample (0, e + d - i) * fade;
+                ASSERT_NEAR (both.getSample (0, e + d - i), expected, 1.0e-6f) << rate << " " << block << " " << i;
+            }
+            for (int i = 0; i < e + d - d; ++i)
+                ASSERT_EQ (both.getSample (0, i), alone.getSample (0, i)) << rate << " " << block << " " << i;
+            EXPECT_NE (both.getSample (0, e + d), 0.0f); // the new note starts
         }
-        for (int i = 0; i < e + d - d; ++i)
-            ASSERT_EQ (both.getSample (0, i), alone.getSample (0, i)) << block << " " << i;
-        EXPECT_NE (both.getSample (0, e + d), 0.0f); // the new note starts
-    }
 }
 
 TEST (SynthCore, SoftRetriggerHandsTheOldKickOverFor12ms)
 {
-    LiveRig newAlone, oldAlone, both;
-    const int e = 4000 + 31;
-    const int fadeSamples = 530; // fade times 0 .. 529/44100 lie below 0.012 s
-    const int d = both.core.getDelayLength();
-
-    const auto newNote = newAlone.run (e + 2000, {{e, on (40)}});
-    const auto oldNote = oldAlone.run (e + 2000, {{0, on (36)}});
-    const auto out = both.run (e + 2000, {{0, on (36)}, {e, on (40)}});
-
-    for (int k = 0; k < 1500; ++k)
+    for (const double rate : { 44100.0, 48000.0 })
     {
-        const int i = e + d + k;
-        const float oldPart = out.getSample (0, i) - newNote.getSample (0, i);
-        if (k < fadeSamples)
+        LiveRig newAlone (rate), oldAlone (rate), both (rate);
+        const int e = 4000 + 31;
+        const int fadeSamples = (int) std::ceil (0.012 * rate); // 530 at 44.1 kHz: 0 .. 529/44100 lie below 0.012 s
+        const int d = both.core.getDelayLength();
+
+        const auto newNote = newAlone.run (e + 2000, {{e, on (40)}});
+        const auto oldNote = oldAlone.run (e + 2000, {{0, on (36)}});
+        const auto out = both.run (e + 2000, {{0, on (36)}, {e, on (40)}});
+
+        for (int k = 0; k < 1500; ++k)
         {
-            const float fade = (float) (0.5 + 0.5 * std::cos (pi * k / 44100.0 / 0.012));
-            ASSERT_NEAR (oldPart, oldNote.getSample (0, i) * fade, 2.0e-6f) << k;
+            const int i = e + d + k;
+            const float oldPart = out.getSample (0, i) - newNote.getSample (0, i);
+            if (k < fadeSamples)
+            {
+                const float fade = (float) (0.5 + 0.5 * std::cos (pi * k / rate / 0.012));
+                ASSERT_NEAR (oldPart, oldNote.getSample (0, i) * fade, 2.0e-6f) << rate << " " << k;
+            }
+            else if (k == fadeSamples)
+            {
+                ASSERT_NEAR (oldPart, 0.0f, 1.0e-6f) << rate; // the fade's last step, where the time sums to 12 ms
+            }
+            else
+            {
+                ASSERT_EQ (oldPart, 0.0f) << rate << " " << k;
+            }
         }
-        else
-        {
-            ASSERT_EQ (oldPart, 0.0f) << k;
-        }
+        EXPECT_FALSE (both.core.getFadingVoice().active);
     }
-    EXPECT_FALSE (both.core.getFadingVoice().active);
 }
 
 TEST (SynthCore, NoteOffsFollowKeytrackingOnly)
@@ -182,7 +190,7 @@ TEST (SynthCore, LegatoGlidesBackAndForth)
     rig.p.keytrack = true;
     rig.p.legato = true;
     rig.p.glide = 50.0f;
-    rig.p.keyHome = 36;
+    rig.p.keyHome = 40; // keys 36 and 48 play 4 semitones under and 8 over the curve
 
     std::vector<std::pair<int, double>> hz;
     double before = 0.0;
@@ -203,11 +211,12 @@ TEST (SynthCore, LegatoGlidesBackAndForth)
             { return h.first >= s; });
         return it == hz.end() ? -1.0 : it->second;
     };
-    EXPECT_NEAR (at (150), 100.0, 1.0e-3);
-    EXPECT_GT (at (225), 120.0); // half way along the raised-cosine glide
-    EXPECT_LT (at (225), 180.0);
-    EXPECT_NEAR (at (300), 200.0, 1.0e-3); // one octave up, the same voice
-    EXPECT_NEAR (at (600), 100.0, 1.0e-3); // back to the older key
+    const double low = 100.0 * std::exp2 (-4.0 / 12.0), high = 100.0 * std::exp2 (8.0 / 12.0);
+    EXPECT_NEAR (at (150), low, 1.0e-3);
+    EXPECT_GT (at (225), low * 1.2); // half way along the raised-cosine glide
+    EXPECT_LT (at (225), high / 1.2);
+    EXPECT_NEAR (at (300), high, 1.0e-3); // one octave up, the same voice
+    EXPECT_NEAR (at (600), low, 1.0e-3);  // back to the older key
     EXPECT_LT (at (805), 0.0);             // the last key released: the voice has faded
     EXPECT_FALSE (rig.core.getCurrentVoice().active);
 }
@@ -219,6 +228,7 @@ TEST (SynthCore, PortamentoGlidesFromThePreviousKey)
     rig.p.keytrack = true;
     rig.p.porta = true;
     rig.p.glide = 100.0f;
+    rig.p.keyHome = 43; // keys 48 and 36 play 5 semitones over and 7 under the curve
 
     std::vector<double> hz;
     double before = 0.0;
@@ -228,10 +238,10 @@ TEST (SynthCore, PortamentoGlidesFromThePreviousKey)
             hz.push_back (phaseRate (before, rig.core.getCurrentVoice().phase, 16, rig.rate));
             before = rig.core.getCurrentVoice().phase;
         });
-    // The second note starts an octave up and falls to its own key over 100 ms.
+    // The second note starts an octave up, at the first key, and falls to its own key over 100 ms.
     const size_t second = (size_t) rig.ms (300) / 16 + 2;
-    EXPECT_NEAR (hz[second], 200.0, 3.0);
-    EXPECT_NEAR (hz.back(), 100.0, 1.0e-3);
+    EXPECT_NEAR (hz[second], 100.0 * std::exp2 (5.0 / 12.0), 3.0);
+    EXPECT_NEAR (hz.back(), 100.0 * std::exp2 (-7.0 / 12.0), 1.0e-3);
 }
 
 TEST (SynthCore, PitchWheelTargetAndSmoothing)

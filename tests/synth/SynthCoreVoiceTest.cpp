@@ -1,3 +1,4 @@
+#include "ChainTestHelpers.h"
 #include "SynthCoreTestHelpers.h"
 
 #include "processor/ParameterLayout.h"
@@ -5,6 +6,7 @@
 #include "synth/StageGainReader.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 using namespace core_testing;
 
@@ -85,20 +87,46 @@ std::shared_ptr<OscShape> constantCycles (const std::vector<float>& values, bool
 
 TEST (SynthCoreVoice, DefaultNoteIsTheSineOscillatorPlusTheBuiltInClick)
 {
-    OfflineRig rig;
-    rig.p.velocity = 0.0f;
-    const auto out = rig.note();
+    // At 48 kHz the 44.1 kHz click is resampled: a step of the wrong rate ratio shows.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        OfflineRig rig (rate);
+        rig.p.velocity = 0.0f;
+        const auto out = rig.note();
 
-    ASSERT_EQ (out.getNumChannels(), 1);
-    ASSERT_EQ (out.getNumSamples(), 28665); // (int) (0.65 * 44100)
+        ASSERT_EQ (out.getNumChannels(), 1);
+        ASSERT_EQ (out.getNumSamples(), (int) (0.65 * rate)); // 28665 at 44.1 kHz
 
-    const auto expected = defaultNoteByHand (*rig.click, rig.env, rig.p.outGain, out.getNumSamples());
-    for (int i = 0; i < out.getNumSamples(); ++i)
-        ASSERT_NEAR (out.getSample (0, i), expected[(size_t) i], 1.0e-6f) << "sample " << i;
+        const auto expected = defaultNoteByHand (*rig.click, rig.env, rig.p.outGain, out.getNumSamples(), rate);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_NEAR (out.getSample (0, i), expected[(size_t) i], 1.0e-6f) << rate << " Hz, sample " << i;
 
-    // The oscillator has ended by 600 ms and the 40 ms click long before: the last 50 ms are silent.
-    EXPECT_EQ (peakOf (out, 26460), 0.0f);
-    EXPECT_GT (peakOf (out), 0.5f);
+        // The oscillator has ended by 600 ms and the 40 ms click long before: the last 50 ms are silent.
+        EXPECT_EQ (peakOf (out, (int) (0.6 * rate)), 0.0f);
+        EXPECT_GT (peakOf (out), 0.5f);
+    }
+}
+
+TEST (SynthCoreVoice, ClickPitchCurveStepsLikeTheKnob)
+{
+    // A flat click-pitch curve plays exactly like the knob at the same pitch, also where the
+    // click's rate differs from the synthesiser's.
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const float semitones : { 0.0f, 7.0f, -12.0f })
+        {
+            OfflineRig rig (rate);
+            rig.p.oscOn = false;
+            rig.p.clickPitch = semitones;
+            const auto knob = rig.note();
+
+            rig.p.clickPitch = 0.0f;
+            rig.env.curves[4] = makeFlatEnvelope ((semitones + 24.0f) / 48.0f);
+            rig.env.curveActive[4] = true;
+            const auto curve = rig.note();
+            ASSERT_GT (peakOf (knob), 0.3f);
+            for (int i = 0; i < knob.getNumSamples(); ++i)
+                ASSERT_NEAR (curve.getSample (0, i), knob.getSample (0, i), 1.0e-5f) << rate << " Hz, " << semitones << " st, " << i;
+        }
 }
 
 TEST (SynthCoreVoice, VelocityScalesTheWholeVoice)
@@ -126,6 +154,61 @@ TEST (SynthCoreVoice, VelocityScalesTheWholeVoice)
     }
 }
 
+TEST (SynthCoreVoice, VoiceKnobsMatchTheSoundTheyStandFor)
+{
+    // Each knob against a plain render that sounds as it should: a 100 Hz sine of 400 ms (or
+    // the click alone), with the knob's effect written into the reference instead.
+    const float db6 = std::pow (10.0f, -6.0f / 20.0f), db3 = std::pow (10.0f, 3.0f / 20.0f);
+    const struct
+    {
+        const char* name;
+        std::function<void (OfflineRig&)> knob, reference;
+        float scale; // of the reference
+        int from, to; // samples compared
+    } cases[] {
+        { "pitchOffset -7 st", [] (auto& r) { r.p.pitchOffset = -7.0f; },
+          [] (auto& r) { r.env.pitch = flat (EnvelopeKind::pitch, 100.0f * std::exp2 (-7.0f / 12.0f)); }, 1.0f, 0, 17640 },
+        { "oscGain -6 dB", [] (auto& r) { r.p.oscGain = -6.0f; }, [] (auto&) {}, db6, 0, 17640 },
+        { "clickGain +3 dB", [] (auto& r) { r.p.oscOn = false; r.p.clickOn = true; r.p.clickGain = 3.0f; },
+          [] (auto& r) { r.p.oscOn = false; r.p.clickOn = true; }, db3, 0, 1764 },
+        { "a phase lock adds its rate inside its segment", [] (auto& r) { r.env.phaseLocks = { { 0.0f, 0.5f, 20.0f } }; },
+          [] (auto& r) { r.env.pitch = flat (EnvelopeKind::pitch, 120.0f); }, 1.0f, 0, 8820 },
+    };
+    for (const auto& c : cases)
+    {
+        OfflineRig rig, reference;
+        for (auto* r : { &rig, &reference })
+        {
+            plainSine (r->p, r->env, 100.0f, 400.0f);
+            r->env.clickAmp = makeFlatEnvelope (1.0f);
+        }
+        c.knob (rig);
+        c.reference (reference);
+        const auto out = rig.note(), expected = reference.note();
+        ASSERT_GT (peakOf (expected, c.from, c.to), 0.3f) << c.name;
+        for (int i = c.from; i < c.to; ++i)
+            ASSERT_NEAR (out.getSample (0, i), c.scale * expected.getSample (0, i), 2.0e-4f) << c.name << " at " << i;
+    }
+
+    // oscPhase starts the sine a quarter cycle on, at its top.
+    OfflineRig shifted;
+    plainSine (shifted.p, shifted.env, 100.0f, 400.0f);
+    shifted.p.oscPhase = 0.25f;
+    const auto top = shifted.note();
+    for (int i = 0; i < 17640; i += 3)
+        ASSERT_NEAR (top.getSample (0, i), std::sin (2.0 * pi * (0.25 + i * 100.0 / 44100.0)), 2.0e-4) << i;
+
+    // After its segment the lock's rate is gone: 100 Hz again, 10 upward crossings in 0.25..0.35 s.
+    OfflineRig locked;
+    plainSine (locked.p, locked.env, 100.0f, 400.0f);
+    locked.env.phaseLocks = { { 0.0f, 0.5f, 20.0f } };
+    const auto out = locked.note();
+    int crossings = 0;
+    for (int i = 11025; i < 15435; ++i)
+        crossings += out.getSample (0, i - 1) <= 0.0f && out.getSample (0, i) > 0.0f ? 1 : 0;
+    EXPECT_NEAR (crossings, 10, 1);
+}
+
 TEST (SynthCoreVoice, FrequencyIsHeldBetween1HzAnd045OfTheRate)
 {
     const struct
@@ -143,6 +226,43 @@ TEST (SynthCoreVoice, FrequencyIsHeldBetween1HzAnd045OfTheRate)
         env.pitch.points[0].v = env.pitch.points[1].v = c.curveHz; // below 1 Hz too
         play (core, p, env, 1, 1, {{0, on (36)}});
         EXPECT_NEAR (core.getCurrentVoice().phase * 44100.0, c.expectedHz, 1.0e-3 * c.expectedHz) << c.curveHz;
+    }
+}
+
+TEST (SynthCoreVoice, HarmonicsAddTheirLevelsUnderTheHarmCurve)
+{
+    // Sample by sample: sin + H(u) * 0.6 * (h2 sin 2x + h3 sin 3x + h4 sin 4x), with H the harm
+    // curve (falling over the note) and three distinct levels, from the knobs or a level curve.
+    const struct
+    {
+        float h2, h3, h4;
+        bool h3FromCurve;
+    } cases[] { { 0.8f, 0.3f, 0.5f, false }, { 0.2f, 0.7f, 0.0f, false }, { 0.8f, 0.3f, 0.5f, true } };
+    for (const auto& c : cases)
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 100.0f);
+        rig.env.harm.points = { { 0.0f, 1.0f, 0.0f }, { 1.0f, 0.0f, 0.0f } };
+        rig.p.oscH2 = c.h2;
+        rig.p.oscH3 = c.h3FromCurve ? 0.9f : c.h3;
+        rig.p.oscH4 = c.h4;
+        if (c.h3FromCurve)
+        {
+            rig.env.curves[2] = makeFlatEnvelope (c.h3);
+            rig.env.curveActive[2] = true;
+        }
+        const auto out = rig.note();
+
+        double phase = 0.0;
+        for (int i = 0; i < 4410; ++i)
+        {
+            const auto harmonic = [phase] (int k) { return std::sin (2.0 * pi * (k * phase - std::floor (k * phase))); };
+            const double h = rig.env.harm.valueAt ((float) (i / 4410.0));
+            const double expected = std::sin (2.0 * pi * phase) + h * 0.6 * (c.h2 * harmonic (2) + c.h3 * harmonic (3) + c.h4 * harmonic (4));
+            ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-4) << c.h2 << " " << c.h3 << " " << c.h4 << " at " << i;
+            phase += 100.0 / 44100.0;
+            phase -= std::floor (phase);
+        }
     }
 }
 
@@ -171,28 +291,74 @@ TEST (SynthCoreVoice, FourthHarmonicIsLeftOutFromHalfTheRate)
 
 TEST (SynthCoreVoice, WithoutAClickSampleTheClickIsA30msNoiseBurst)
 {
-    OfflineRig rig;
-    rig.core.setClickSample (nullptr);
-    rig.p.oscOn = false;
-    rig.p.outGain = 0.0f;
-    rig.p.velocity = 0.0f;
-    rig.env.clickAmp = makeFlatEnvelope (1.0f);
-    const auto out = rig.note();
-
-    const int burst = (int) (0.03 * 44100.0); // 1323 samples
-    std::uint64_t seed = 12345;
-    for (int i = 0; i < burst; ++i)
+    for (const double rate : { 44100.0, 48000.0 })
     {
-        const float q = (float) i / (float) burst;
-        const float expected = (2.0f * nextLcg48Uniform (seed) - 1.0f) * (1.0f - q) * (1.0f - q);
-        ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-6f) << i;
-    }
-    EXPECT_EQ (peakOf (out, burst), 0.0f);
-    EXPECT_GT (peakOf (out, 0, 100), 0.5f);
+        OfflineRig rig (rate);
+        rig.core.setClickSample (nullptr);
+        rig.p.oscOn = false;
+        rig.p.outGain = 0.0f;
+        rig.p.velocity = 0.0f;
+        rig.env.clickAmp = makeFlatEnvelope (1.0f);
+        const auto out = rig.note();
 
-    // The click layer switched off leaves the oscillator alone.
-    rig.p.clickOn = false;
-    EXPECT_EQ (peakOf (rig.note()), 0.0f);
+        const int burst = (int) (0.03 * rate); // 1323 samples at 44.1 kHz
+        std::uint64_t seed = 12345;
+        for (int i = 0; i < burst; ++i)
+        {
+            const float q = (float) i / (float) burst;
+            const float expected = (2.0f * nextLcg48Uniform (seed) - 1.0f) * (1.0f - q) * (1.0f - q);
+            ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-6f) << rate << " " << i;
+        }
+        EXPECT_EQ (peakOf (out, burst), 0.0f);
+        EXPECT_GT (peakOf (out, 0, 100), 0.5f);
+
+        // The click layer switched off leaves the oscillator alone.
+        rig.p.clickOn = false;
+        EXPECT_EQ (peakOf (rig.note()), 0.0f);
+    }
+}
+
+TEST (SynthCoreVoice, ClickFiltersShapeTheClickByKnobOrCurve)
+{
+    // The built-in click through a 12 dB high-pass at 2 kHz and low-pass at 8 kHz, worked out
+    // with the same filter type; the knobs and flat curves at the same cutoffs sound alike.
+    const auto click = makeBuiltInClick();
+    juce::dsp::StateVariableTPTFilter<float> highPass, lowPass;
+    for (auto* f : { &highPass, &lowPass })
+        f->prepare ({ 44100.0, 512, 1 });
+    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    highPass.setCutoffFrequency (2000.0f);
+    lowPass.setCutoffFrequency (8000.0f);
+    std::vector<float> expected;
+    for (int i = 0; i < click->audio.getNumSamples(); ++i)
+        expected.push_back (lowPass.processSample (0, highPass.processSample (0, click->audio.getSample (0, i))));
+
+    for (const bool viaCurves : { false, true })
+    {
+        OfflineRig rig;
+        rig.p.oscOn = false;
+        rig.p.outGain = 0.0f;
+        rig.p.velocity = 0.0f;
+        rig.env.clickAmp = makeFlatEnvelope (1.0f);
+        if (viaCurves)
+        {
+            for (const auto& [index, hz] : { std::pair { 5, 2000.0f }, std::pair { 6, 8000.0f } })
+            {
+                rig.env.curves[(size_t) index] = makeFlatEnvelope (makeRangeForKind (index).convertTo0to1 (hz));
+                rig.env.curveActive[(size_t) index] = true;
+            }
+        }
+        else
+        {
+            rig.p.clickHP = 2000.0f;
+            rig.p.clickLP = 8000.0f;
+        }
+        const auto out = rig.note();
+        for (int i = 0; i < (int) expected.size(); ++i)
+            ASSERT_NEAR (out.getSample (0, i), expected[(size_t) i], viaCurves ? 1.0e-4f : 1.0e-6f) << viaCurves << " " << i;
+        EXPECT_EQ (peakOf (out, (int) expected.size()), 0.0f) << "the filters stop with the click";
+    }
 }
 
 TEST (SynthCoreVoice, AVoicePastItsLengthRunsOnWhileItsClickLasts)
@@ -286,36 +452,44 @@ TEST (SynthCoreVoice, ClickMaskMutesTheOscillatorWhileTheClickPlays)
 
 TEST (SynthCoreVoice, SoftEdgesFadeAClickCutFromTheMiddleOfItsSample)
 {
-    OfflineRig rig;
-    auto steady = makeClickSample();
-    steady->audio.setSize (1, 4410);
-    for (int i = 0; i < 4410; ++i)
-        steady->audio.setSample (0, i, 1.0f);
-    rig.core.setClickSample (steady);
-    rig.p.oscOn = false;
-    rig.p.outGain = 0.0f;
-    rig.p.velocity = 0.0f;
-    rig.p.clickSoft = true;
-    rig.p.clickStart = std::sqrt (0.5f); // squared with soft edges: starts half way
-    rig.p.clickLength = 0.5f;
-    rig.env.clickAmp = makeFlatEnvelope (1.0f);
-    const auto out = rig.note();
+    // The edges are measured in the click's own samples: at 48 kHz the 44.1 kHz click is read
+    // 0.91875 of a click sample per output sample, and the fades last as many click samples.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const double step = 44100.0 / rate;
+        const auto at = [step] (double clickSamples) { return (int) std::lround (clickSamples / step); };
+        OfflineRig rig (rate);
+        auto steady = makeClickSample();
+        steady->audio.setSize (1, 4410);
+        for (int i = 0; i < 4410; ++i)
+            steady->audio.setSample (0, i, 1.0f);
+        rig.core.setClickSample (steady);
+        rig.p.oscOn = false;
+        rig.p.outGain = 0.0f;
+        rig.p.velocity = 0.0f;
+        rig.p.clickSoft = true;
+        rig.p.clickStart = std::sqrt (0.5f); // squared with soft edges: starts half way
+        rig.p.clickLength = 0.5f;
+        rig.env.clickAmp = makeFlatEnvelope (1.0f);
+        const auto out = rig.note();
 
-    // Starts at 0, 3 ms fade-in (132 samples), a plateau, then a fade-out of 10 % of its length.
-    const double from = 4410.0 * 0.5f, end = (4410.0 - from) * 0.5 + from;
-    const double fadeOut = std::max ((end - from) * 0.1, 0.005 * 44100.0);
-    EXPECT_NEAR (out.getSample (0, 0), 0.0f, 1.0e-6f);
-    EXPECT_NEAR (out.getSample (0, 66), 0.5f, 0.02f);
-    EXPECT_FLOAT_EQ (out.getSample (0, 500), 1.0f);
-    EXPECT_NEAR (out.getSample (0, (int) (end - from - fadeOut / 2)), 0.5f, 0.02f);
-    EXPECT_EQ (peakOf (out, (int) (end - from) + 1), 0.0f);
+        // Starts at 0, 3 ms fade-in (132 click samples), a plateau, then a fade-out of 10 % of its length.
+        const double from = 4410.0 * 0.5f, end = (4410.0 - from) * 0.5 + from;
+        const double fadeOut = std::max ((end - from) * 0.1, 0.005 * 44100.0);
+        EXPECT_NEAR (out.getSample (0, 0), 0.0f, 1.0e-6f);
+        EXPECT_NEAR (out.getSample (0, at (66)), 0.5f, 0.02f);
+        EXPECT_FLOAT_EQ (out.getSample (0, at (500)), 1.0f);
+        EXPECT_NEAR (out.getSample (0, at (end - from - fadeOut / 2)), 0.5f, 0.02f);
+        EXPECT_EQ (peakOf (out, at (end - from) + 1), 0.0f);
 
-    // Without soft edges the same range starts and ends at full level.
-    rig.p.clickSoft = false;
-    rig.p.clickStart = 0.5f;
-    const auto hard = rig.note();
-    EXPECT_FLOAT_EQ (hard.getSample (0, 0), 1.0f);
-    EXPECT_FLOAT_EQ (hard.getSample (0, (int) (end - from) - 1), 1.0f);
+        // Without soft edges the same range starts and ends at full level.
+        rig.p.clickSoft = false;
+        rig.p.clickStart = 0.5f;
+        const auto hard = rig.note();
+        EXPECT_FLOAT_EQ (hard.getSample (0, 0), 1.0f);
+        EXPECT_FLOAT_EQ (hard.getSample (0, at (end - from) - 1), 1.0f);
+    }
 }
 
 TEST (SynthCoreVoice, LegacyShapesPlayCyclesBackToBackOthersCrossfade)
@@ -344,16 +518,74 @@ TEST (SynthCoreVoice, LegacyShapesPlayCyclesBackToBackOthersCrossfade)
     }
 }
 
+TEST (SynthCoreVoice, TheTailModelTakesOverAfterTheLastCycle)
+{
+    // Eight 100 Hz cycles of a fundamental with a 7th harmonic, which the tail model (harmonics
+    // up to the 6th) leaves out: while the cycles play the 7th is there. The last cycle starts
+    // at 77 ms, so the wrap at 80 ms still plays it and the tail takes over at the wrap at 90 ms,
+    // the first after the last start plus half a period. A legacy shape plays its last cycle on.
+    auto shapeOf = [] (bool legacy)
+    {
+        auto shape = std::make_shared<OscShape>();
+        for (int c = 0; c < 8; ++c)
+        {
+            shape->cycleStarts.push_back (0.007f + 0.01f * (float) c);
+            for (int k = 0; k < OscShape::tableLength; ++k)
+            {
+                const double ph = 2.0 * pi * k / OscShape::periodLength;
+                shape->tables.push_back ((float) (0.8 * std::sin (ph) + 0.2 * std::sin (7.0 * ph)));
+            }
+        }
+        shape->legacy = legacy;
+        shape->buildTail();
+        return shape;
+    };
+    const auto amplitude = [] (const juce::AudioBuffer<float>& out, double from, double to, double hz)
+    {
+        std::vector<float> x (out.getReadPointer (0) + (int) (from * 44100.0), out.getReadPointer (0) + (int) (to * 44100.0));
+        return chain_testing::toneAmplitude (x, hz, 44100.0, to - from);
+    };
+
+    for (const bool legacy : { false, true })
+    {
+        SCOPED_TRACE (legacy ? "legacy" : "with tail");
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 300.0f);
+        const auto shape = shapeOf (legacy);
+        ASSERT_TRUE (shape->hasTail); // a legacy shape has one too, but never plays it
+        rig.core.setOscShape (shape);
+        const auto out = rig.note();
+
+        EXPECT_NEAR (amplitude (out, 0.01, 0.09, 100.0), 0.8, 0.01);
+        EXPECT_NEAR (amplitude (out, 0.01, 0.09, 700.0), 0.2, 0.01);
+        // Sample by sample: the last cycle from 80 ms (after the 0.225-period crossfade from the
+        // one before), the tail from 90 ms (likewise), or for a legacy shape the last cycle again.
+        const auto phaseAt = [] (int i) { return std::fmod (i * 100.0 / 44100.0, 1.0); };
+        for (int i = 3630; i < 3968; ++i)
+            ASSERT_NEAR (out.getSample (0, i), shape->sample (7, phaseAt (i)), 2.0e-4f) << i;
+        for (int i = 4070; i < 4400; ++i)
+            ASSERT_NEAR (out.getSample (0, i), legacy ? shape->sample (7, phaseAt (i)) : shape->sampleTail (phaseAt (i)), 2.0e-4f) << i;
+
+        const double fundamental = legacy ? 0.8 : shape->tailAmp;
+        EXPECT_NEAR (amplitude (out, 0.1, 0.29, 100.0), fundamental, 0.01);
+        EXPECT_NEAR (amplitude (out, 0.1, 0.29, 700.0), legacy ? 0.2 : 0.0, 0.01);
+    }
+}
+
 TEST (SynthCoreVoice, WaveTablesFadeOutOverTheLast5ms)
 {
-    OfflineRig rig;
-    plainSine (rig.p, rig.env, 100.0f, 100.0f);
-    rig.core.setOscShape (constantCycles ({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, false));
-    const auto out = rig.note();
-    const int end = 4410, fade = 220; // 5 ms
-    EXPECT_NEAR (out.getSample (0, end - fade - 5), 0.5f, 1.0e-5f);
-    EXPECT_NEAR (out.getSample (0, end - fade / 2), 0.25f, 0.01f);
-    EXPECT_LT (std::abs (out.getSample (0, end - 1)), 1.0e-3f);
+    // A legacy shape has no end fade: it holds its level to the last sample.
+    for (const bool legacy : { false, true })
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 100.0f);
+        rig.core.setOscShape (constantCycles ({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, legacy));
+        const auto out = rig.note();
+        const int end = 4410, fade = 220; // 5 ms
+        EXPECT_NEAR (out.getSample (0, end - fade - 5), 0.5f, 1.0e-5f) << legacy;
+        EXPECT_NEAR (out.getSample (0, end - fade / 2), legacy ? 0.5f : 0.25f, 0.01f) << legacy;
+        EXPECT_NEAR (std::abs (out.getSample (0, end - 1)), legacy ? 0.5f : 0.0f, 1.0e-3f) << legacy;
+    }
 }
 
 TEST (SynthCoreVoice, DriveShape)
@@ -368,6 +600,68 @@ TEST (SynthCoreVoice, DriveShape)
     const float full = std::tanh (1.12f * 0.5f) / std::tanh (1.12f);
     EXPECT_FLOAT_EQ (driveShape (0.5f, 0.01f, false, true), 0.5f + (full - 0.5f) * 0.5f);
     EXPECT_FLOAT_EQ (driveShape (0.5f, 0.01f, false, false), full);
+}
+
+TEST (SynthCoreVoice, OscillatorDriveFollowsItsKnobOrItsCurve)
+{
+    // Sample mode drives the sine itself: driveShape of sin(2 pi phase) at the knob's amount,
+    // or at the drive curve's own value (the knob ignored), eased in below 0.02.
+    const struct
+    {
+        float knob, curve; // curve < 0: not in use
+        float amount;
+        bool soft;
+    } cases[] { { 0.5f, -1.0f, 0.5f, false }, { 0.2f, 0.5f, 0.5f, false }, { 0.2f, 0.01f, 0.01f, false }, { 0.3f, -1.0f, 0.3f, true } };
+    for (const auto& c : cases)
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 100.0f);
+        rig.p.oscDrive = c.knob;
+        rig.p.driveSoft = c.soft;
+        if (c.curve >= 0.0f)
+        {
+            rig.env.curves[0] = makeFlatEnvelope (c.curve);
+            rig.env.curveActive[0] = true;
+        }
+        const auto out = rig.note();
+        for (int i = 0; i < 4410; i += 3)
+        {
+            const float x = (float) std::sin (2.0 * pi * std::fmod (i * 100.0 / 44100.0, 1.0));
+            ASSERT_NEAR (out.getSample (0, i), driveShape (x, c.amount, c.soft, c.curve >= 0.0f), 2.0e-4f) << c.knob << " " << c.curve << " at " << i;
+        }
+    }
+}
+
+TEST (SynthCoreVoice, SynthesisModeDrivesOscillatorAndClickTogether)
+{
+    // In synthesis mode the drive shapes the finished sum of both layers, sample by sample; in
+    // sample mode it shapes the oscillator's waveform alone, so a click heard alone is undriven.
+    const struct
+    {
+        bool oscOn, clickOn;
+    } layers[] { { false, true }, { true, false }, { true, true } };
+    for (const auto& layer : layers)
+        for (const bool soft : { false, true })
+        {
+            SCOPED_TRACE (juce::String (layer.oscOn ? "oscillator " : "") + (layer.clickOn ? "click " : "") + (soft ? "soft" : "hard"));
+            OfflineRig rig;
+            rig.p.velocity = 0.0f;
+            rig.p.outGain = 0.0f;
+            rig.p.oscOn = layer.oscOn;
+            rig.p.clickOn = layer.clickOn;
+            const auto clean = rig.note();
+            ASSERT_GT (peakOf (clean), 0.3f);
+
+            rig.p.oscDrive = 0.5f;
+            rig.p.driveSoft = soft;
+            const auto sampleMode = rig.note();
+            EXPECT_EQ (testing_helpers::identicalAudio (sampleMode, clean), ! layer.oscOn);
+
+            rig.p.synthesisMode = true;
+            const auto driven = rig.note();
+            for (int i = 0; i < driven.getNumSamples(); ++i)
+                ASSERT_FLOAT_EQ (driven.getSample (0, i), driveShape (clean.getSample (0, i), 0.5f, soft, false)) << i;
+        }
 }
 
 TEST (SynthCoreVoice, CurveKnobRangesAreTheParameterRanges)

@@ -1,0 +1,71 @@
+#include "processor/TamblorProcessor.h"
+
+#include "analysis/Mp3EncoderDelay.h"
+#include "state/SafeFiles.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double maxFileSeconds = 4.0;
+constexpr double maxFileRate = 384000.0; // Hz; a header claiming more is damaged
+constexpr float maxFileSample = 1.0e6f;  // beyond this a float file holds garbage
+
+// Not-a-number or infinite samples (a float file can hold them) would reach the output.
+void replaceNonFinite (juce::AudioBuffer<float>& audio)
+{
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        auto* d = audio.getWritePointer (ch);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            d[i] = std::isfinite (d[i]) ? juce::jlimit (-maxFileSample, maxFileSample, d[i]) : 0.0f;
+    }
+}
+} // namespace
+
+bool TamblorProcessor::readAudioFile (const juce::File& file, juce::AudioBuffer<float>& out, double& sampleRate,
+    juce::String& name)
+{
+    if (! isReadableRegularFile (file))
+        return false;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr)
+        return false;
+
+    const double rate = reader->sampleRate;
+    if (! (rate > 0.0 && rate <= maxFileRate) || reader->numChannels < 1 || reader->lengthInSamples <= 0)
+        return false;
+
+    // An MP3 file decodes with the encoder's and the decoder's delay in front: the kick starts
+    // where the file's own info frame says, as it does in the file the MP3 was made from.
+    juce::int64 start = 0, available = reader->lengthInSamples;
+    if (reader->getFormatName().containsIgnoreCase ("MP3"))
+    {
+        const auto span = findMp3AudioSpan (file);
+        start = juce::jlimit ((juce::int64) 0, available, span.start);
+        available -= start;
+        if (span.length >= 0)
+            available = juce::jmin (available, span.length);
+    }
+
+    // Sizes in 64 bits: the header's length and rate are not trusted.
+    const auto limit = (juce::int64) (maxFileSeconds * rate);
+    const int numSamples = (int) juce::jmin (available, limit);
+    if (numSamples <= 0)
+        return false;
+
+    // Only the channels the sound uses are read: the first, or the first two.
+    const int channels = reader->numChannels > 1 ? 2 : 1;
+    juce::AudioBuffer<float> audio (channels, numSamples);
+    audio.clear();
+    if (! reader->read (&audio, 0, numSamples, start, true, channels > 1))
+        return false;
+
+    replaceNonFinite (audio);
+
+    out = std::move (audio);
+    sampleRate = rate;
+    name = file.getFileNameWithoutExtension();
+    return true;
+}

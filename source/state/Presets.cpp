@@ -1,0 +1,124 @@
+#include "processor/TamblorProcessor.h"
+
+#include "state/FactoryArchive.h"
+#include "state/PresetFolders.h"
+#include "state/SafeFiles.h"
+#include "state/StateDocument.h"
+
+namespace
+{
+const juce::String presetExtension (".tbpreset");
+const juce::Identifier guiScaleId ("guiScale");
+
+// A regular file of a sensible size parsed as XML; null for anything else.
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
+{
+    constexpr juce::int64 maxPresetBytes = 64 * 1024 * 1024;
+    if (! isReadableRegularFile (file) || file.getSize() > maxPresetBytes)
+        return {};
+    return juce::parseXML (file);
+}
+} // namespace
+
+bool TamblorProcessor::loadPreset (const juce::String& name)
+{
+    auto xml = readPresetXml (resolvePresetFile (name));
+    if (xml == nullptr)
+        xml = readArchivePresetXml (name);
+
+    // Only a sound document counts as loaded: anything else changes nothing.
+    if (xml == nullptr || ! isRestorableStateDocument (*xml))
+        return false;
+
+    // The restore replaces click, source and wave tables too: only the whole state brings the
+    // previous sound back.
+    undoStack.push_back (makeUndoSnapshot (true, true));
+    if (undoStack.size() > maxUndoSteps)
+        undoStack.erase (undoStack.begin());
+    redoStack.clear();
+
+    // Loading a preset never changes the interface scale.
+    const auto guiScale = parameters.state.getProperty (guiScaleId);
+    const bool hadGuiScale = parameters.state.hasProperty (guiScaleId);
+
+    restoreState (*xml);
+
+    if (hadGuiScale)
+        parameters.state.setProperty (guiScaleId, guiScale, nullptr);
+    else
+        parameters.state.removeProperty (guiScaleId, nullptr);
+
+    presetName = name;
+    return true;
+}
+
+bool TamblorProcessor::savePreset (const juce::String& name)
+{
+    const auto trimmed = name.trim().replaceCharacter ('\\', '/');
+    const auto file = childFileInside (getUserPresetFolder(), trimmed + presetExtension);
+    if (trimmed.isEmpty() || file == juce::File())
+        return false;
+
+    const auto previousName = presetName;
+    presetName = trimmed;
+
+    // The interface scale stays in the live state only.
+    auto xml = createStateXml();
+    if (xml != nullptr)
+        xml->removeAttribute (guiScaleId);
+
+    const auto writeDocument = [&xml] (const juce::File& temp)
+    {
+        juce::FileOutputStream out (temp);
+        if (! out.openedOk())
+            return false;
+        xml->writeTo (out, juce::XmlElement::TextFormat());
+        out.flush();
+        return out.getStatus().wasOk();
+    };
+    const bool written = xml != nullptr && file.getParentDirectory().createDirectory() && replaceFileSafely (file, writeDocument);
+
+    // A save that wrote nothing leaves the sound's name as it was.
+    if (! written)
+    {
+        presetName = previousName;
+        parameters.state.setProperty ("presetName", presetName, nullptr);
+    }
+    return written;
+}
+
+juce::StringArray TamblorProcessor::getPresetNames()
+{
+    auto names = listRelativeFiles (getUserPresetFolder(), "*" + presetExtension);
+
+    const auto factory = getFactoryPresetFolder();
+    if (factory.isDirectory())
+        for (const auto& n : listRelativeFiles (factory, "*" + presetExtension))
+            names.addIfNotAlreadyThere (n);
+
+    auto& zip = getFactoryArchive();
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto n = archivePresetName (zip.getEntry (i));
+        if (n.isNotEmpty())
+            names.addIfNotAlreadyThere (n);
+    }
+
+    sortNamesIgnoringCase (names);
+    return names;
+}
+
+void TamblorProcessor::loadStartupPreset()
+{
+    for (const auto& name : getPresetNames())
+    {
+        if (! name.fromLastOccurrenceOf ("/", false, false).equalsIgnoreCase ("default"))
+            continue;
+        // A "default" that cannot be read gives way to the next one.
+        if (loadPreset (name))
+        {
+            undoStack.clear();
+            break;
+        }
+    }
+}

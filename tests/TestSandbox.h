@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <utility>
+
+// Tests never touch the real home folder: Documents and the all-users data folder point into a
+// fresh folder of this run, removed when the run ends.
+class TestSandbox
+{
+public:
+    TestSandbox()
+    {
+        for (const auto& [variable, sub] : {std::pair {"BORVANE_DOCUMENTS_DIR", "Documents"},
+                 std::pair {"BORVANE_COMMON_DATA_DIR", "CommonData"}})
+        {
+            const auto folder = root.getChildFile (sub);
+            folder.createDirectory();
+            setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
+        }
+    }
+
+    ~TestSandbox() { root.deleteRecursively(); }
+
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("borvane-tests", {}, false);
+};

@@ -1,0 +1,413 @@
+#include "EditorTestHelpers.h"
+#include "TestHelpers.h"
+
+#include "editor/TamblorEditor.h"
+#include "look/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace editor_test;
+
+namespace
+{
+struct EditorTest : ::testing::Test
+{
+    EditorTest() { useTemporaryHome(); }
+
+    std::unique_ptr<TamblorProcessor> processor = std::make_unique<TamblorProcessor>();
+    std::unique_ptr<TamblorEditor> editor = std::make_unique<TamblorEditor> (*processor);
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+};
+
+int lightPixels (const juce::Image& image, juce::Rectangle<int> area, float brightness = 0.5f)
+{
+    int n = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += image.getPixelAt (x, y).getBrightness() > brightness ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F (EditorTest, SavesAWindowSnapshotToLookAt)
+{
+    const auto out = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("borvane_editor.png");
+    out.deleteFile();
+    juce::FileOutputStream stream (out);
+    ASSERT_TRUE (stream.openedOk());
+    juce::PNGImageFormat().writeImageToStream (snapshot(), stream);
+
+    // Without the first-run bubble and at the largest scale, for a look at the top band.
+    editor->dismissHelpHint();
+    editor->setGuiScale (1.5f, false);
+    const auto big = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("borvane_editor_150.png");
+    big.deleteFile();
+    juce::FileOutputStream bigStream (big);
+    ASSERT_TRUE (bigStream.openedOk());
+    juce::PNGImageFormat().writeImageToStream (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.5f), bigStream);
+}
+
+TEST_F (EditorTest, OpensAtItsSizeAndGrowsByTheKeyBar)
+{
+    EXPECT_EQ (editor->getWidth(), 980);
+    EXPECT_EQ (editor->getHeight(), 724);
+    EXPECT_EQ (editor->sizeButton.getButtonText(), "100%");
+
+    editor->keyBarHeight = 62;
+    editor->setGuiScale (1.0f, false);
+    EXPECT_EQ (editor->getHeight(), 786);
+    EXPECT_EQ (editor->keyBarArea, juce::Rectangle<int> (0, 690, 980, 62));
+    EXPECT_EQ (editor->footerArea, juce::Rectangle<int> (0, 752, 980, 34));
+    // The columns above keep their place; the key bar sits directly above the footer.
+    EXPECT_EQ (editor->oscArea.getY(), 460);
+
+    editor->setGuiScale (1.25f, false);
+    EXPECT_EQ (editor->sizeButton.getButtonText(), "125%");
+    EXPECT_FLOAT_EQ (editor->getTransform().mat00, 1.25f);
+}
+
+TEST_F (EditorTest, StartScaleComesFromTheStateAndIsClamped)
+{
+    for (auto [stored, expected] : {std::pair<double, float> {2.0, 1.5f}, {0.3, 0.5f}, {0.0, 1.0f}, {1.25, 1.25f}})
+    {
+        editor.reset();
+        processor->parameters.state.setProperty ("guiScale", stored, nullptr);
+        editor = std::make_unique<TamblorEditor> (*processor);
+        EXPECT_FLOAT_EQ (editor->guiScale, expected) << stored;
+        EXPECT_EQ (editor->getWidth(), 980);
+    }
+}
+
+TEST_F (EditorTest, LayoutPutsEachAreaWhereItBelongs)
+{
+    auto& e = *editor;
+    const std::pair<const char*, std::pair<juce::Rectangle<int>, juce::Rectangle<int>>> table[] = {
+        {"header", {e.headerArea, {0, 0, 980, 44}}},
+        {"top", {e.topArea, {0, 44, 980, 104}}},
+        {"envelope", {e.envelopeArea, {14, 148, 952, 300}}},
+        {"curve editor", {e.envelopeEditor.getBounds(), {14, 148, 952, 300}}},
+        {"osc", {e.oscArea, {14, 460, 304, 230}}},
+        {"click", {e.clickArea, {338, 460, 304, 230}}},
+        {"fx", {e.fxArea, {662, 460, 304, 230}}},
+        {"footer", {e.footerArea, {0, 690, 980, 34}}},
+        {"size", {e.sizeButton.getBounds(), {914, 10, 52, 24}}},
+        {"help", {e.helpToggle.getBounds(), {886, 12, 20, 20}}},
+        {"export", {e.exportButton.getBounds(), {800, 10, 80, 24}}},
+        {"play", {e.playButton.getBounds(), {724, 10, 70, 24}}},
+        {"import", {e.importButton.getBounds(), {634, 10, 80, 24}}},
+        {"init", {e.initButton.getBounds(), {570, 10, 58, 24}}},
+        {"redo", {e.redoButton.getBounds(), {532, 10, 28, 24}}},
+        {"undo", {e.undoButton.getBounds(), {504, 10, 28, 24}}},
+        {"save preset", {e.savePresetButton.getBounds(), {430, 10, 60, 24}}},
+        {"next preset", {e.nextPresetButton.getBounds(), {400, 10, 24, 24}}},
+        {"prev preset", {e.prevPresetButton.getBounds(), {374, 10, 24, 24}}},
+        {"preset box", {e.presetBox.getBounds(), {210, 10, 160, 24}}},
+        {"pitch tab", {e.pitchTab.getBounds(), {14, 54, 62, 26}}},
+        {"amp tab", {e.ampTab.getBounds(), {76, 54, 54, 26}}},
+        {"harm tab", {e.harmTab.getBounds(), {254, 54, 62, 26}}},
+        {"shape slider", {e.shapeKnob.slider.getBounds(), {920, 50, 30, 30}}},
+        {"shape caption", {e.shapeKnob.nameLabel.getBounds(), {904, 96, 62, 14}}},
+        {"tail slider", {e.tailFader.slider.getBounds(), {848, 52, 46, 46}}},
+        {"tail caption", {e.tailFader.nameLabel.getBounds(), {848, 98, 46, 12}}},
+        {"punch slider", {e.punchFader.slider.getBounds(), {756, 52, 46, 46}}},
+        {"range fader", {e.rangeFader.getBounds(), {588, 54, 150, 54}}},
+        {"keytrack", {e.keytrackToggle.getBounds(), {870, 116, 96, 26}}},
+        {"0 ct", {e.zeroCentsButton.getBounds(), {806, 118, 52, 22}}},
+        {"root value", {e.rootValueLabel.getBounds(), {708, 116, 92, 26}}},
+        {"root", {e.rootLabel.getBounds(), {664, 116, 44, 26}}},
+        {"length caption", {e.lengthLabel.getBounds(), {14, 116, 54, 26}}},
+        {"length value", {e.lengthValueLabel.getBounds(), {592, 116, 60, 26}}},
+        {"length slider", {e.lengthSlider.getBounds(), {72, 116, 516, 26}}},
+        {"osc toggle", {e.oscToggle.getBounds(), {14, 460, 70, 24}}},
+        {"harm slider", {e.harmKnob.slider.getBounds(), {19, 490, 66, 66}}},
+        {"pitch caption", {e.pitchKnob.nameLabel.getBounds(), {242, 668, 76, 14}}},
+        {"click toggle", {e.clickToggle.getBounds(), {338, 460, 76, 24}}},
+        {"mode button", {e.modeButton.getBounds(), {558, 461, 84, 22}}},
+        {"next click", {e.nextClickButton.getBounds(), {528, 461, 24, 22}}},
+        {"prev click", {e.prevClickButton.getBounds(), {502, 461, 24, 22}}},
+        {"click box", {e.clickBox.getBounds(), {418, 461, 78, 22}}},
+        {"click length caption", {e.clickLengthKnob.nameLabel.getBounds(), {566, 572, 76, 14}}},
+        {"click lp caption", {e.clickLpKnob.nameLabel.getBounds(), {414, 668, 76, 14}}},
+        {"save click", {e.saveClickButton.getBounds(), {502, 613, 60, 26}}},
+        {"fx type", {e.fxTypeBox.getBounds(), {702, 460, 110, 24}}},
+        {"noise", {e.noiseToggle.getBounds(), {820, 460, 74, 24}}},
+        {"fx lp caption", {e.fxLpKnob.nameLabel.getBounds(), {662, 668, 101, 14}}},
+        {"output slider", {e.outputKnob.slider.getBounds(), {881, 586, 66, 66}}},
+        {"import panel", {e.importPanel.getBounds(), {0, 0, 980, 724}}},
+        {"draw notice", {e.drawNotice.getBounds(), {300, 239, 380, 118}}},
+        {"init notice", {e.initNotice.getBounds(), {290, 239, 400, 118}}},
+        {"help hint", {e.helpHint.getBounds(), {704, 36, 232, 84}}},
+    };
+    for (const auto& [what, rects] : table)
+        EXPECT_EQ (rects.first, rects.second) << what;
+
+    EXPECT_FLOAT_EQ (e.helpHint.pointerX, 192.0f);
+    EXPECT_TRUE (e.clickStartKnob.slider.isVisible());
+    EXPECT_FALSE (e.drawButton.isVisible());
+    EXPECT_EQ (e.knobs.size(), 22u);
+    EXPECT_EQ (e.curveKnobs.size(), 13u);
+}
+
+TEST_F (EditorTest, SynthesisModeFoldsTheClickColumn)
+{
+    processor->importChoice = 1;
+    editor->resized();
+    auto& e = *editor;
+
+    EXPECT_FALSE (e.clickStartKnob.slider.isVisible());
+    EXPECT_FALSE (e.clickLengthKnob.nameLabel.isVisible());
+    EXPECT_FALSE (e.modeButton.isVisible()) << "no source: nothing to switch back to";
+    EXPECT_TRUE (e.drawButton.isVisible());
+    // GAIN and PITCH share the left half of the first row; SAVE and DRAW sit beside them.
+    EXPECT_EQ (e.clickGainKnob.nameLabel.getBounds(), juce::Rectangle<int> (338, 572, 76, 14));
+    EXPECT_EQ (e.clickPitchKnob.nameLabel.getBounds(), juce::Rectangle<int> (414, 572, 76, 14));
+    EXPECT_EQ (e.clickHpKnob.nameLabel.getBounds(), juce::Rectangle<int> (338, 668, 76, 14));
+    EXPECT_EQ (e.saveClickButton.getBounds(), juce::Rectangle<int> (502, 517, 60, 26));
+    EXPECT_EQ (e.drawButton.getBounds(), juce::Rectangle<int> (570, 517, 60, 26));
+    // Without the switch the click box reaches further right.
+    EXPECT_EQ (e.nextClickButton.getBounds().getRight(), 642);
+}
+
+TEST_F (EditorTest, CaptionsAndTooltipsAreTheWindowsOwn)
+{
+    auto& e = *editor;
+    const std::pair<juce::String, juce::String> captions[] = {
+        {e.initButton.getButtonText(), "INIT"},
+        {e.importButton.getButtonText(), "IMPORT"},
+        {e.playButton.getButtonText(), "PLAY"},
+        {e.savePresetButton.getButtonText(), "SAVE"},
+        {e.prevPresetButton.getButtonText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xb9"))},
+        {e.nextClickButton.getButtonText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xba"))},
+        {e.exportButton.getButtonText(), "EXPORT"},
+        {e.pitchTab.getButtonText() + e.ampTab.getButtonText() + e.clickTab.getButtonText() + e.distTab.getButtonText() + e.harmTab.getButtonText(),
+            "PITCHAMPCLICKDISTHARM"},
+        {e.lengthLabel.getText(), "LENGTH"},
+        {e.lengthValueLabel.getText(), "600 ms"},
+        {e.keytrackToggle.getButtonText(), "KEYTRACK"},
+        {e.rootLabel.getText(), "ROOT"},
+        {e.zeroCentsButton.getButtonText(), "0 CT"},
+        {e.oscToggle.getButtonText(), "OSC"},
+        {e.noiseToggle.getButtonText(), "NOISE"},
+        {e.clickToggle.getButtonText(), "CLICK"},
+        {e.modeButton.getButtonText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x92 SYNTH"))},
+        {e.drawButton.getButtonText(), "DRAW"},
+        {e.saveClickButton.getButtonText(), "SAVE"},
+        {e.sizeButton.getButtonText(), "100%"},
+        {e.punchFader.nameLabel.getText() + e.bodyFader.nameLabel.getText() + e.tailFader.nameLabel.getText(), "PUNCHBODYTAIL"},
+        {e.presetBox.getTextWhenNothingSelected(), "Preset"},
+        {e.presetBox.getTextWhenNoChoicesAvailable(), "No presets"},
+        {e.clickBox.getTextWhenNothingSelected(), "Built-in click"},
+        {e.fxTypeBox.getItemText (0) + "," + e.fxTypeBox.getItemText (5), "Dist off,Analog"},
+        {e.initNotice.message.getText(), "INIT starts a clean kick.\nEverything is reset, including the undo history. Continue?"},
+        {e.initNotice.primaryButton.getButtonText() + "/" + e.initNotice.toggle.getButtonText(), "RESET/Don't ask again"},
+        {e.drawNotice.toggle.getButtonText(), "Don't show this again"},
+    };
+    for (const auto& [actual, expected] : captions)
+        EXPECT_EQ (actual, expected);
+
+    juce::StringArray knobCaptions;
+    for (auto* k : e.knobs)
+        knobCaptions.add (k->nameLabel.getText());
+    EXPECT_EQ (knobCaptions.joinIntoString (" "),
+        "HARM DRIVE PHASE GAIN H2 H3 H4 PITCH GAIN PITCH START LENGTH HP LP AMOUNT MIX GAIN HP LP VELO OUTPUT SHAPE");
+
+    const std::pair<juce::SettableTooltipClient*, const char*> tips[] = {
+        {&e.playButton, "Play the kick."},
+        {&e.undoButton, "Undo (cmd+Z)"},
+        {&e.redoButton, "Redo (cmd+shift+Z)"},
+        {&e.nextPresetButton, "Next preset"},
+        {&e.distTab, "Curve over time for the distortion mix (scales the MIX knob)"},
+        {&e.zeroCentsButton, "Snap the root to exactly 0 cents"},
+        {&e.lengthValueLabel, "Length of the kick in ms."},
+        {&e.oscToggle, "Sine oscillator on/off."},
+        {&e.noiseToggle, "Analog: a touch of vintage noise, on or off"},
+        {&e.sizeButton, "Interface size (50-150 %)"},
+        {&e.exportButton, "Click: save as WAV.  Drag: drop straight into your DAW."},
+        {&e.oscGainKnob.slider, "Sine level."},
+        {&e.oscGainKnob.valueLabel, "Sine level."},
+        {&e.oscGainKnob.nameLabel, "Sine level."},
+        {&e.outputKnob.nameLabel, "OUTPUT: master level."},
+        {&e.clickLengthKnob.slider, "LENGTH: how much of the click plays, fading out to the end point."},
+        {&e.tailFader.nameLabel, "TAIL: gain (dB) of the tail. Right-click: type the Hz where BODY ends and TAIL starts (65 Hz by default)."},
+        {&e.helpToggle, "HELP: hold the mouse still on a control for a short explanation. Click to switch the help texts off or on."},
+    };
+    for (auto [client, tip] : tips)
+        EXPECT_EQ (client->getTooltip(), juce::String (tip));
+
+    EXPECT_TRUE (e.shapeKnob.slider.getTooltip().endsWith (". Last stage of the chain.  Click to draw its curve over the kick (starts on the knob)."));
+    EXPECT_TRUE (e.shapeKnob.nameLabel.getTooltip().isEmpty()) << "the SHAPE tip sits on its slider only";
+}
+
+TEST_F (EditorTest, KnobPressesTakeOneStepAndSwitchTheCurveView)
+{
+    auto& e = *editor;
+    struct Case
+    {
+        juce::Slider* slider;
+        int mode, curveIndex;
+    };
+    const Case cases[] = {
+        {&e.harmKnob.slider, 4, -1},
+        {&e.oscGainKnob.slider, 1, -1},
+        {&e.veloKnob.slider, 1, -1},
+        {&e.phaseKnob.slider, 0, -1},
+        {&e.mixKnob.slider, 3, -1},
+        {&e.clickStartKnob.slider, 2, -1},
+        {&e.driveKnob.slider, 5, 0},
+        {&e.clickLpKnob.slider, 5, 6},
+        {&e.outputKnob.slider, 5, 12},
+        {&e.shapeKnob.slider, 5, 11},
+        {&e.bodyFader.slider, 1, -1},
+    };
+    for (const auto& c : cases)
+    {
+        e.selectCurveTab (0);
+        e.envelopeEditor.curveIndex = -1;
+        const auto before = processor->undoStack.size();
+        drag (*c.slider, {10.0f, 10.0f}, {10.0f, 10.0f});
+        EXPECT_EQ (processor->undoStack.size(), before + 1);
+        EXPECT_EQ (e.envelopeEditor.getMode(), c.mode);
+        EXPECT_EQ (e.envelopeEditor.curveIndex, c.curveIndex);
+        EXPECT_EQ (e.ampTab.getToggleState(), c.mode == 1);
+    }
+
+    // The length slider takes its step without touching the view.
+    e.selectCurveTab (3);
+    const auto before = processor->undoStack.size();
+    drag (e.lengthSlider, {100.0f, 13.0f}, {200.0f, 13.0f});
+    EXPECT_EQ (processor->undoStack.size(), before + 1);
+    EXPECT_EQ (e.envelopeEditor.getMode(), 3);
+    EXPECT_NE (processor->getParameterValue ("length"), 600.0f);
+    EXPECT_EQ (e.lengthValueLabel.getText(), juce::String ((int) e.lengthSlider.getValue()) + " ms");
+}
+
+TEST_F (EditorTest, HostParameterChangeReachesTheChangeCounter)
+{
+    // oscGain is not one the processor itself listens to: only the window counts it.
+    const auto before = processor->changeCounter.load();
+    auto* gain = processor->parameters.getParameter ("oscGain");
+    gain->setValueNotifyingHost (0.9f);
+    EXPECT_EQ (processor->changeCounter.load(), before + 1);
+
+    // From another thread too, as host automation arrives.
+    std::thread host ([gain]
+        { gain->setValueNotifyingHost (0.2f); });
+    host.join();
+    EXPECT_EQ (processor->changeCounter.load(), before + 2);
+
+    EXPECT_EQ (editor->listenedParameterIds.size(), processor->getParameters().size());
+    EXPECT_EQ (editor->listenedParameterIds[0], "length");
+
+    // Gone with the window: no listener is left behind.
+    editor.reset();
+    gain->setValueNotifyingHost (0.5f);
+    EXPECT_EQ (processor->changeCounter.load(), before + 2);
+}
+
+TEST_F (EditorTest, WindowSnapshotHasTextAndTheBackground)
+{
+    const auto image = snapshot();
+    ASSERT_EQ (image.getWidth(), 980);
+
+    EXPECT_EQ (image.getPixelAt (500, 454), juce::Colour (0xff26282c)) << "the gap under the curve editor";
+    EXPECT_EQ (image.getPixelAt (490, 700), juce::Colour (0xff222428)) << "the footer";
+    EXPECT_EQ (image.getPixelAt (500, 690), juce::Colour (0xff17181b)) << "the footer's top line";
+    EXPECT_EQ (image.getPixelAt (500, 44), juce::Colour (0xff17181b)) << "the header's bottom line";
+
+    EXPECT_GT (lightPixels (image, {16, 10, 120, 24}), 0) << "title";
+    EXPECT_GT (lightPixels (image, {14, 54, 62, 26}), 15) << "PITCH tab";
+    EXPECT_GT (lightPixels (image, {14, 660, 304, 24}), 40) << "OSC column captions";
+    EXPECT_GT (lightPixels (image, {666, 460, 36, 24}), 10) << "FX caption";
+    EXPECT_GT (lightPixels (image, {14, 690, 200, 34}, 0.35f), 20) << "version, in dimmed grey";
+
+    // The active tab's accent bar.
+    EXPECT_EQ (image.getPixelAt (40, 79), Theme::accent());
+}
+
+TEST_F (EditorTest, StatusMessageReplacesTheWordmarkForAWhile)
+{
+    const auto quiet = snapshot();
+    editor->showStatus ("IMPORT FAILED: CANNOT READ THIS FILE");
+    const auto shown = snapshot();
+
+    int orange = 0;
+    for (int y = 690; y < 724; ++y)
+        for (int x = 200; x < 780; ++x)
+        {
+            const auto c = shown.getPixelAt (x, y);
+            orange += (c.getRed() > 150 && c.getBlue() < 140) ? 1 : 0;
+        }
+    EXPECT_GT (orange, 50);
+    EXPECT_EQ (lightPixels (shown, {0, 690, 199, 34}), lightPixels (quiet, {0, 690, 199, 34})) << "200 px kept clear";
+
+    editor->statusExpiryMs = juce::Time::currentTimeMillis() - 1;
+    editor->timerCallback();
+    EXPECT_TRUE (editor->statusText.isEmpty());
+}
+
+TEST (EditorLifetime, OpenCloseRepeatedlyTwoInARowAndProcessorRightAfter)
+{
+    useTemporaryHome();
+    auto processor = std::make_unique<TamblorProcessor>();
+    for (int i = 0; i < 6; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        ASSERT_NE (dynamic_cast<TamblorEditor*> (editor.get()), nullptr);
+        testing_helpers::pumpMessages (60); // the timer runs
+    }
+
+    // Two editors on one processor, one after the other, the first still open.
+    auto first = std::make_unique<TamblorEditor> (*processor);
+    auto second = std::make_unique<TamblorEditor> (*processor);
+    first.reset();
+    const auto before = processor->changeCounter.load();
+    processor->parameters.getParameter ("oscGain")->setValueNotifyingHost (0.3f);
+    EXPECT_EQ (processor->changeCounter.load(), before + 1) << "exactly the second editor listens";
+    second.reset();
+
+    // The processor goes right after its editor.
+    auto last = std::make_unique<TamblorEditor> (*processor);
+    testing_helpers::pumpMessages (20);
+    last.reset();
+    processor.reset();
+    testing_helpers::pumpMessages (20);
+}
+
+TEST_F (EditorTest, ControlsAreBoundToTheirParameters)
+{
+    auto& e = *editor;
+    juce::StringArray ids;
+    for (auto* k : e.knobs)
+        ids.add (k->parameter != nullptr ? k->parameter->paramID : "-");
+    EXPECT_EQ (ids.joinIntoString (" "), "oscHarm oscDrive oscPhase oscGain oscH2 oscH3 oscH4 pitchOffset clickGain "
+                                         "clickPitch clickStart clickLength clickHP clickLP distAmt distMix distGain "
+                                         "distHP distLP velocity outGain eqShape");
+
+    juce::StringArray curveIds;
+    for (auto [knob, index] : e.curveKnobs)
+    {
+        EXPECT_EQ (knob->parameter->paramID, juce::String (paramCurveIds[(size_t) index]));
+        curveIds.add (knob->parameter->paramID);
+    }
+    EXPECT_EQ (curveIds.size(), 13);
+
+    // Host-side changes reach the switches and the FX box through their attachments.
+    processor->setParameterValue ("keytrack", 1.0f);
+    processor->setParameterValue ("oscOn", 0.0f);
+    processor->setParameterValue ("fxType", 5.0f);
+    processor->setParameterValue ("punchGain", -6.0f);
+    testing_helpers::pumpMessages (50);
+    EXPECT_TRUE (e.keytrackToggle.getToggleState());
+    EXPECT_FALSE (e.oscToggle.getToggleState());
+    EXPECT_EQ (e.fxTypeBox.getSelectedId(), 6);
+    EXPECT_EQ (e.fxTypeBox.getText(), "Analog");
+    EXPECT_NEAR (e.punchFader.slider.getValue(), -6.0, 1e-4);
+
+    // And the other way: the user's choice in the box sets the parameter.
+    e.fxTypeBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (processor->getParameterValue ("fxType"), 2.0f);
+}

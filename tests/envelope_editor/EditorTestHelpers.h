@@ -1,0 +1,143 @@
+#pragma once
+
+#include "envelope_editor/EnvelopeEditor.h"
+#include "processor/TamblorProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <memory>
+
+// Reads and sets the editor's private state for the tests.
+struct EnvelopeEditorProbe
+{
+    EnvelopeEditor& ed;
+
+    float timeToX (float t) const { return ed.timeToX (t); }
+    float xToTime (float x) const { return ed.xToTime (x); }
+    float valueToY (float v) const { return ed.valueToY (v); }
+    float yToValue (float y) const { return ed.yToValue (y); }
+    float yToWave (float y) const { return ed.yToWave (y); }
+    float plotWidth() const { return ed.plotWidth(); }
+    float plotHeight() const { return ed.plotHeight(); }
+    float plotBottom() const { return ed.plotBottom(); }
+    float viewStart() const { return ed.viewStart; }
+    float viewEnd() const { return ed.viewEnd; }
+    juce::Rectangle<float> zoomBarThumb() const { return ed.zoomBarThumb(); }
+    juce::Point<float> bendHandle (int i) const { return ed.bendHandlePosition (i); }
+    juce::Point<float> pointPos (int i) const
+    {
+        const auto& p = curve().points[(size_t) i];
+        return {ed.timeToX (p.t), ed.valueToY (p.v)};
+    }
+    juce::String knobValueText (float v) const { return ed.knobValueText (v); }
+    juce::String pointReadout (const EnvelopePoint& p) const { return ed.pointReadout (p); }
+    std::vector<int> pitchLabelNotes() const { return ed.pitchLabelNotes(); }
+    std::vector<float> timeGridTicks() const { return ed.timeGridTicks(); }
+    static juce::String noteName (int n) { return EnvelopeEditor::noteName (n); }
+    StageBoundaries stageBoundaries() const { return ed.envelopes.getStageBoundaries(); }
+    void zoomAround (float centre, float factor) { ed.zoomAround (centre, factor); }
+    Envelope& curve() const { return ed.currentCurve(); }
+    std::set<int>& selection() const { return ed.selection; }
+    int draggedPoint() const { return ed.draggedPoint; }
+    int hoveredPoint() const { return ed.hoveredPoint; }
+    int hoveredBend() const { return ed.hoveredBend; }
+    int draggedStage() const { return ed.draggedStage; }
+};
+
+namespace editor_testing
+{
+// Documents and settings folders of the run live in a temporary home, never the user's.
+inline void useTemporaryHome()
+{
+    struct TemporaryHome
+    {
+        TemporaryHome()
+        {
+            dir.createDirectory();
+            setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
+        }
+        ~TemporaryHome() { dir.deleteRecursively(); }
+        juce::File dir = juce::File::createTempFile ("borvane-curve-home");
+    };
+    static const TemporaryHome home;
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {},
+    int clicks = 1, juce::Point<float> downPos = {}, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods,
+        juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+        downPos, now, clicks, dragged);
+}
+
+inline const juce::ModifierKeys leftButton {juce::ModifierKeys::leftButtonModifier};
+
+// A curve editor at the window's size on a fresh processor.
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        useTemporaryHome();
+        proc = std::make_unique<TamblorProcessor>();
+        ed = std::make_unique<EnvelopeEditor> (*proc);
+        ed->setSize (980, 420);
+    }
+
+    void TearDown() override
+    {
+        ed.reset();
+        proc.reset();
+    }
+
+    EnvelopeEditorProbe probe() { return {*ed}; }
+
+    void press (juce::Point<float> p, juce::ModifierKeys mods = leftButton, int clicks = 1)
+    {
+        pressAt = p;
+        ed->mouseDown (mouseEvent (*ed, p, mods, clicks, p));
+    }
+    void drag (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
+    {
+        ed->mouseDrag (mouseEvent (*ed, p, mods, 1, pressAt, true));
+    }
+    void release (juce::Point<float> p, juce::ModifierKeys mods = {})
+    {
+        ed->mouseUp (mouseEvent (*ed, p, mods, 1, pressAt, true));
+    }
+    void doubleClick (juce::Point<float> p, juce::ModifierKeys mods = {})
+    {
+        ed->mouseDoubleClick (mouseEvent (*ed, p, mods, 2, p));
+    }
+
+    // Publishes a curve set through the processor and lets the editor read it.
+    void publish (const EnvelopeSet& set)
+    {
+        proc->setEnvelopeSet (set);
+        ed->refreshFromProcessor();
+    }
+
+    std::shared_ptr<const EnvelopeSet> published() { return proc->getEnvelopeSet(); }
+
+    std::unique_ptr<TamblorProcessor> proc;
+    std::unique_ptr<EnvelopeEditor> ed;
+    juce::Point<float> pressAt;
+};
+
+inline Envelope makeCurve (EnvelopeKind kind, std::initializer_list<std::pair<float, float>> tv)
+{
+    Envelope e;
+    e.kind = kind;
+    for (const auto& [t, v] : tv)
+    {
+        EnvelopePoint p;
+        p.t = t;
+        p.v = v;
+        e.points.push_back (p);
+    }
+    return e;
+}
+} // namespace editor_testing

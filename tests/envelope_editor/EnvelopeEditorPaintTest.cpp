@@ -1,0 +1,226 @@
+#include "EditorTestHelpers.h"
+
+#include "look/SharedDefaultLook.h"
+#include "look/Theme.h"
+
+#include <cmath>
+
+using namespace editor_testing;
+
+namespace
+{
+bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+int countLight (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int n = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            n += c.getRed() > 90 && c.getGreen() > 90 && c.getBlue() > 90 ? 1 : 0; // above grid and background
+        }
+    return n;
+}
+} // namespace
+
+class EditorPaint : public EditorFixture
+{
+protected:
+    juce::Image snapshot()
+    {
+        auto image = ed->createComponentSnapshot (ed->getLocalBounds(), true, 1.0f);
+        if (const char* dir = std::getenv ("BORVANE_SNAPSHOT_DIR"))
+        {
+            juce::FileOutputStream out (juce::File (dir).getChildFile (::testing::UnitTest::GetInstance()->current_test_info()->name() + juce::String (".png")));
+            if (out.openedOk())
+            {
+                out.setPosition (0);
+                out.truncate();
+                juce::PNGImageFormat().writeImageToStream (image, out);
+            }
+        }
+        return image;
+    }
+
+    juce::SharedResourcePointer<SharedDefaultLook> look;
+};
+
+TEST_F (EditorPaint, CurveIsDrawnInTheAccentWhereTheMappingPutsIt)
+{
+    for (const int mode : {EnvelopeEditor::pitch, EnvelopeEditor::amp, EnvelopeEditor::harm})
+    {
+        EnvelopeSet set;
+        set.harm = makeCurve (EnvelopeKind::amp, {{0.0f, 0.2f}, {0.5f, 0.9f}, {1.0f, 0.4f}});
+        publish (set);
+        ed->setMode (mode);
+        const auto image = snapshot();
+        const auto& curve = probe().curve();
+
+        for (const float t : {0.13f, 0.31f, 0.47f, 0.66f, 0.83f})
+        {
+            const float x = probe().timeToX (t);
+            const int column = (int) std::floor (x);
+            const float y = probe().valueToY (curve.valueAt (probe().xToTime ((float) column)));
+            // A 2 px stroke: one of the two pixels around the centre carries the full colour.
+            const bool hit = near (image.getPixelAt (column, (int) std::floor (y)), Theme::accent()) || near (image.getPixelAt (column, (int) std::floor (y - 0.5f)), Theme::accent()) || near (image.getPixelAt (column, (int) std::floor (y + 0.5f)), Theme::accent());
+            EXPECT_TRUE (hit) << "mode " << mode << " t " << t << " at " << column << "," << y;
+            EXPECT_FALSE (near (image.getPixelAt (column, juce::roundToInt (y) + 25), Theme::accent())) << mode << " " << t;
+        }
+    }
+}
+
+TEST_F (EditorPaint, DrawModeDimsTheCurve)
+{
+    ed->setMode (EnvelopeEditor::amp);
+    ed->setDrawMode (true);
+    const auto image = snapshot();
+    const float x = probe().timeToX (0.3f);
+    const float y = probe().valueToY (probe().curve().valueAt (probe().xToTime (std::floor (x))));
+    EXPECT_FALSE (near (image.getPixelAt ((int) x, (int) y), Theme::accent()));
+    // The DRAW title is drawn.
+    EXPECT_GT (
+        countLight (image, {60, 42, 60, 14}) + [&]
+            {
+        int n = 0;
+        for (int yy = 42; yy < 56; ++yy)
+            for (int xx = 60; xx < 120; ++xx)
+                n += near (image.getPixelAt (xx, yy), Theme::accent(), 40) ? 1 : 0;
+        return n; }(),
+        10);
+}
+
+TEST_F (EditorPaint, AxisLabelsAndStripTextAreDrawn)
+{
+    ed->setMode (EnvelopeEditor::pitch);
+    proc->setParameterValue ("tailGain", 3.0f);
+    const auto image = snapshot();
+    EXPECT_GT (countLight (image, {0, 36, 48, 362}), 30);   // note names
+    EXPECT_GT (countLight (image, {52, 400, 912, 20}), 30); // ms labels
+    EXPECT_GT (countLight (image, {52, 10, 912, 18}), 20);  // stage names
+}
+
+TEST_F (EditorPaint, StageHandleSitsAtItsGain)
+{
+    ed->setMode (EnvelopeEditor::amp);
+    const auto sb = probe().stageBoundaries();
+    const int x = (int) probe().timeToX (sb.bodyEnd) + 6;
+
+    for (const float dB : {-24.0f, 0.0f, 8.0f})
+    {
+        proc->setParameterValue ("tailGain", dB);
+        const auto image = snapshot();
+        const int hy = (int) (28.0f - (dB + 24.0f) * 0.5f);
+        EXPECT_TRUE (near (image.getPixelAt (x, hy), Theme::accent(), 40) || near (image.getPixelAt (x, hy), Theme::textDim(), 40)) << dB;
+        if (dB > -24.0f)
+        {
+            EXPECT_FALSE (near (image.getPixelAt (x, hy - 3), Theme::accent(), 40)) << dB;
+        }
+    }
+}
+
+TEST_F (EditorPaint, TimeGridTicks)
+{
+    const auto range = [] (float from, float to, float step)
+    {
+        std::vector<float> v;
+        for (int k = 0; from + (float) k * step <= to + 1.0e-3f; ++k)
+            v.push_back (from + (float) k * step);
+        return v;
+    };
+    const struct
+    {
+        float lengthMs;
+        bool log;
+        float viewStart, span;
+        std::vector<float> ticks;
+    } cases[] {
+        {600.0f, false, 0.0f, 1.0f, range (0.0f, 600.0f, 50.0f)}, // 600 / 50 = 12 ticks spans
+        {1000.0f, false, 0.0f, 1.0f, range (0.0f, 1000.0f, 100.0f)},
+        {600.0f, false, 0.5f, 0.01f, range (300.0f, 306.0f, 0.5f)},
+        {600.0f, true, 0.0f, 1.0f, {0.1f, 0.2f, 0.5f, 1, 2, 3, 5, 7, 10, 15, 20, 30, 50, 70, 100, 150, 200, 300, 500}},
+    };
+    for (const auto& c : cases)
+    {
+        proc->setParameterValue ("length", c.lengthMs);
+        ed->setLogTime (c.log);
+        ed->setView (c.viewStart, c.span);
+        const auto ticks = probe().timeGridTicks();
+        ASSERT_EQ (ticks.size(), c.ticks.size()) << c.lengthMs << " " << c.viewStart;
+        for (size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_NEAR (ticks[i], c.ticks[i], 1.0e-3f) << c.lengthMs << " " << i;
+    }
+}
+
+TEST_F (EditorPaint, PitchLabelsStayOnTheAxisAtAnyOffset)
+{
+    ed->setMode (EnvelopeEditor::pitch);
+    const struct
+    {
+        float offset;
+        std::vector<int> notes;
+    } cases[] {
+        {0.0f, {24, 36, 48, 60, 72, 84, 96}}, // C0..C6; C7 (4186 Hz) is above the axis
+        {24.0f, {24, 36, 48, 60, 72}},
+        {-24.0f, {48, 60, 72, 84, 96, 108, 120}},
+    };
+    for (const auto& c : cases)
+    {
+        proc->setParameterValue ("pitchOffset", c.offset);
+        EXPECT_EQ (probe().pitchLabelNotes(), c.notes) << c.offset;
+        // Every label is at its own height, a semitone-octave apart.
+        for (const int n : probe().pitchLabelNotes())
+        {
+            const float y = probe().valueToY (440.0f * std::pow (2.0f, (float) (n - 69) / 12.0f));
+            EXPECT_GT (y, 36.0f - 0.01f);
+            EXPECT_LT (y, probe().plotBottom() + 0.01f);
+        }
+    }
+    EXPECT_EQ (EnvelopeEditorProbe::noteName (60), "C3");
+    EXPECT_EQ (EnvelopeEditorProbe::noteName (24), "C0");
+    EXPECT_EQ (EnvelopeEditorProbe::noteName (-1), "");
+    EXPECT_EQ (EnvelopeEditorProbe::noteName (128), "");
+}
+
+TEST_F (EditorPaint, PointReadouts)
+{
+    const auto readout = [this] (int mode, EnvelopePoint p)
+    {
+        ed->setMode (mode);
+        return probe().pointReadout (p);
+    };
+    EnvelopePoint p;
+    p.t = 0.2f;
+    p.v = 55.0f;
+    EXPECT_EQ (readout (EnvelopeEditor::pitch, p), "55.0 Hz  A0   120 ms");
+    p.v = 56.0f;
+    EXPECT_EQ (readout (EnvelopeEditor::pitch, p), "56.0 Hz  A0 +31 ct   120 ms");
+    p.v = 0.5f;
+    p.lock = true;
+    EXPECT_EQ (readout (EnvelopeEditor::amp, p), "50 %   120 ms   locked");
+
+    // A 0 Hz, negative or non-finite pitch reads without a note name and without a crash.
+    for (const float v : {0.0f, -5.0f, std::nanf (""), 1.0e30f})
+    {
+        p.v = v;
+        p.lock = false;
+        const auto text = readout (EnvelopeEditor::pitch, p);
+        EXPECT_TRUE (text.contains (" Hz")) << text;
+        EXPECT_TRUE (text.endsWith ("120 ms")) << text;
+    }
+
+    // Hovering such a point paints its read-out.
+    EnvelopeSet set;
+    set.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 0.0f}, {0.3f, 0.0f}, {0.6f, 50.0f}});
+    publish (set);
+    ed->setMode (EnvelopeEditor::pitch);
+    ed->mouseMove (mouseEvent (*ed, probe().pointPos (1)));
+    ASSERT_EQ (probe().hoveredPoint(), 1);
+    const auto image = snapshot();
+    const auto at = probe().pointPos (1);
+    EXPECT_GT (countLight (image, juce::Rectangle<float> (at.x + 12.0f, at.y - 24.0f, 120.0f, 16.0f).toNearestInt()), 10);
+}

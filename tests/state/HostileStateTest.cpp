@@ -1,0 +1,170 @@
+#include "StateTestHelpers.h"
+
+#include <cstring>
+
+// State chunks made to hurt the host rather than to hold a sound: whatever they claim, the
+// restore neither throws nor reserves more than the document holds, and what it plays stays
+// at a level a real sound can have.
+
+using namespace state_test;
+
+namespace
+{
+juce::MemoryBlock chunkOf (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    const auto* utf8 = text.toRawUTF8();
+    const auto size = (int) std::strlen (utf8);
+    out.writeInt (size);
+    out.write (utf8, (size_t) size);
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+void setStateFromText (TamblorProcessor& p, const juce::String& text)
+{
+    const auto chunk = chunkOf (text);
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+}
+
+// The document's attributes with the named one set, as a host chunk's text.
+juce::String withRootAttribute (TamblorProcessor& donor, const char* name, const juce::String& value)
+{
+    auto xml = donor.createStateXml();
+    xml->setAttribute (name, value);
+    return xml->toString (juce::XmlElement::TextFormat().singleLine());
+}
+} // namespace
+
+TEST (HostileState, BinaryAttributesAreRefusedWhateverSizeTheyClaim)
+{
+    for (const char* name : {"base64-count-beyond-memory.xml", "base64-count-hundreds-of-mb.xml"})
+    {
+        SCOPED_TRACE (name);
+        const auto text = fixture (name).loadFileAsString();
+        ASSERT_TRUE (text.contains ("base64:x"));
+
+        auto p = makeProcessor();
+        p->setParameterValue ("length", 250.0f);
+        EXPECT_NO_THROW (setStateFromText (*p, text));
+
+        // The document holds nothing else: every parameter takes its default.
+        EXPECT_FLOAT_EQ (p->getParameterValue ("length"), 600.0f);
+        const auto saved = p->createStateXml();
+        EXPECT_FALSE (saved->hasAttribute ("x"));
+        EXPECT_FALSE (saved->hasAttribute ("base64:x"));
+        EXPECT_TRUE (testing_helpers::allFinite (renderNote (*p, 4)));
+    }
+}
+
+TEST (HostileState, ForeignNamesAndTextCannotBreakTheRestore)
+{
+    auto donor = makeProcessor();
+    donor->setParameterValue ("length", 333.0f);
+    const auto good = donor->createStateXml()->toString (juce::XmlElement::TextFormat().singleLine());
+
+    // Each is our document with one foreign thing added; the sound in it still restores.
+    const juce::String foreign[] {
+        good.replace ("<envelopes>", "<envelopes base64:y=\"99999999999999999999.\">"),
+        good.replace ("<envelopes>", "<envelopes>some text<![CDATA[more]]>"),
+        good.replace ("<TamblorState ", "<TamblorState base64:presetName=\"12.ABCD\" BASE64:q=\"2000000000.\" "),
+        good.replace ("<PARAM ", "<base64:PARAM base64:id=\"8.AAA\"/><PARAM "),
+    };
+    for (const auto& text : foreign)
+    {
+        auto p = makeProcessor();
+        EXPECT_NO_THROW (setStateFromText (*p, text));
+        EXPECT_FLOAT_EQ (p->getParameterValue ("length"), 333.0f);
+        const auto saved = p->createStateXml()->toString();
+        for (const char* attribute : {"base64:y=", "base64:presetName=", "BASE64:q=", "base64:id="})
+            EXPECT_FALSE (saved.contains (attribute)) << attribute;
+    }
+}
+
+TEST (HostileState, ElementsBeyondAnyDocumentOfOursAreRefusedQuickly)
+{
+    auto p = makeProcessor();
+    p->setParameterValue ("length", 250.0f);
+
+    // Many thousand attributes on one element, and children nested far deeper than the parser's
+    // recursion can go.
+    std::string wide ("<TamblorState cutVer=\"2\"");
+    for (int i = 0; i < 200000; ++i)
+        wide += " a" + std::to_string (i) + "=\"1\"";
+    wide += "/>";
+
+    std::string deep ("<TamblorState cutVer=\"2\">");
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<e>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "</e>";
+    deep += "</TamblorState>";
+
+    for (const auto* text : {&wide, &deep})
+    {
+        // A hang shows as the test run's timeout; wall-clock limits fail on loaded machines.
+        EXPECT_NO_THROW (setStateFromText (*p, juce::String (*text)));
+        EXPECT_FLOAT_EQ (p->getParameterValue ("length"), 250.0f) << "the document is refused whole";
+    }
+}
+
+TEST (HostileState, RestoredPayloadsPlayAtNoDangerousLevel)
+{
+    auto donor = makeProcessor();
+
+    // A real click above full scale keeps its level; an absurd scale is refused.
+    auto loud = makeTestClick (1, 2000, 3.0f, 44100.0);
+    embedClick (donor->parameters.state, *loud);
+    {
+        auto p = makeProcessor();
+        p->restoreState (*donor->createStateXml());
+        const auto click = std::atomic_load (&p->clickSample);
+        ASSERT_NE (click, nullptr);
+        EXPECT_NEAR (click->audio.getMagnitude (0, 0, click->audio.getNumSamples()), 3.0f, 1.0e-3f);
+    }
+    for (const char* scale : {"1000000", "1e30", "nan", "inf"})
+    {
+        SCOPED_TRACE (scale);
+        auto p = makeProcessor();
+        setStateFromText (*p, withRootAttribute (*donor, "clickScale", scale));
+        const auto click = std::atomic_load (&p->clickSample);
+        ASSERT_NE (click, nullptr);
+        EXPECT_EQ (click->name, "Built-in click");
+        EXPECT_LT (click->audio.getMagnitude (0, 0, click->audio.getNumSamples()), 2.0f);
+    }
+
+    // Wave tables: analysed ones peak at 1; a table value no analysis makes is refused.
+    auto shape = makeTestShape (6);
+    {
+        auto p = makeProcessor();
+        setStateFromText (*p, withRootAttribute (*donor, "oscShape", encodeOscShape (shape)));
+        EXPECT_NE (std::atomic_load (&p->oscShape), nullptr);
+    }
+    for (const float bad : {1.0e30f, -50.0f})
+    {
+        shape.tables[700] = bad;
+        auto p = makeProcessor();
+        setStateFromText (*p, withRootAttribute (*donor, "oscShape", encodeOscShape (shape)));
+        EXPECT_EQ (std::atomic_load (&p->oscShape), nullptr) << bad;
+    }
+
+    // An amplitude curve far above full level is refused: the default curve plays instead.
+    {
+        auto xml = donor->createStateXml();
+        xml->removeAttribute ("clickData");
+        auto* amp = xml->getChildByName ("envelopes")->getChildByName ("amp");
+        ASSERT_NE (amp, nullptr);
+        // What the default curve plays (the start preset may have a curve of its own).
+        auto withoutAmp = std::make_unique<juce::XmlElement> (*xml);
+        withoutAmp->getChildByName ("envelopes")->removeChildElement (withoutAmp->getChildByName ("envelopes")->getChildByName ("amp"), true);
+        auto fallback = makeProcessor();
+        fallback->restoreState (*withoutAmp);
+        const auto fallbackPeak = testing_helpers::peak (renderNote (*fallback, 8));
+
+        amp->getChildElement (0)->setAttribute ("v", 1.0e7);
+        auto p = makeProcessor();
+        p->restoreState (*xml);
+        EXPECT_LE (testing_helpers::peak (renderNote (*p, 8)), fallbackPeak * 1.01f + 1.0e-3f);
+    }
+}
