@@ -337,8 +337,7 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
     // one that plays.
-    if (messageThreadHeld.lockWasGained())
-        handleUpdateNowIfNeeded();
+    flushPendingCoupling();
 
     if (auto xml = createStateXml())
         copyXmlToBinary (*xml, destData);
