@@ -14,14 +14,11 @@ inline void pumpMessages (int milliseconds = 20)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-// A plain loop: the framework's getMagnitude has been seen to return garbage right after a
-// processBlock on this build while every sample was in range.
 inline float peak (const juce::AudioBuffer<float>& b)
 {
     float m = 0.0f;
     for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            m = juce::jmax (m, std::abs (b.getSample (ch, i)));
+        m = juce::jmax (m, b.getMagnitude (ch, 0, b.getNumSamples()));
     return m;
 }
 

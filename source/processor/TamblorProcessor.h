@@ -3,7 +3,7 @@
 #include "analysis/AnalyserSettings.h"
 #include "analysis/AnalysisResult.h"
 #include "processor/ParameterLayout.h"
-#include "processor/ParameterSnapshot.h"
+#include "synth/ParameterSnapshot.h"
 #include "processor/RetiredPayloads.h"
 #include "processor/SnapshotSources.h"
 #include "processor/UndoSnapshot.h"
@@ -266,6 +266,9 @@ private:
     void flushPendingCoupling();
     void reconcileTypeLink();
     std::atomic<bool> typeLinkSkipped { false }; // a link found the other one running
+
+    // Sound edits: the click part of a glue.
+    void glueClick (const ClickSample& src, float from, float to, double lengthSeconds, const ParameterSnapshot& snapshot);
 
     // Payload publishing: what the audio thread reads, published before the replaced payload is
     // retired. The shared pointers above own these.

@@ -3,6 +3,7 @@
 #include "state/FactoryArchive.h"
 #include "state/PresetFolders.h"
 #include "state/SafeFiles.h"
+#include "state/StateDocument.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ bool TamblorProcessor::loadPreset (const juce::String& name)
         xml = readArchivePresetXml (name);
 
     // Only a sound document counts as loaded: anything else changes nothing.
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || ! isRestorableStateDocument (*xml))
         return false;
 
     // The restore replaces click, source and wave tables too: only the whole state brings the

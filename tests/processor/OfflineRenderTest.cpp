@@ -189,3 +189,12 @@ TEST (OfflineRender, ClickNameAfterConstruction)
 {
     EXPECT_EQ (makeProcessor()->getClickName(), "Built-in click");
 }
+
+TEST (OfflineRender, APrivateSystemTemporaryFolderHoldsBorvaneItself)
+{
+    const TempDirOverride tmp;
+    ::chmod (tmp.base.getFullPathName().toRawUTF8(), 0700);
+    const auto folder = getPrivateTempFolder();
+    EXPECT_EQ (folder, tmp.base.getChildFile ("Borvane"));
+    EXPECT_TRUE (juce::File (makeProcessor()->exportTempWav (-1, 1.0f)).isAChildOf (folder));
+}

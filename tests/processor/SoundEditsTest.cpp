@@ -29,11 +29,37 @@ std::unique_ptr<TamblorProcessor> makeRichSound()
         click->audio.setSample (0, i, 0.4f * std::sin (0.07f * (float) i) * std::exp (-0.0005f * (float) i));
     click->name = "Rich";
     p->setClickSample (click, {});
-    // The length change re-times the curves asynchronously: let it land before anything renders.
-    p->handleUpdateNowIfNeeded();
+    p->handleUpdateNowIfNeeded(); // the new length re-times the curves now, not in the middle of an edit
     return p;
 }
 
+// An analysed-looking shape: a cycle every 12 ms from 2 ms on.
+OscShape makeTestShapeForEdits (int cycles)
+{
+    OscShape s;
+    for (int i = 0; i < cycles; ++i)
+    {
+        s.cycleStarts.push_back (0.002f + 0.012f * (float) i);
+        for (int k = 0; k < OscShape::tableLength; ++k)
+            s.tables.push_back ((0.9f - 0.01f * (float) i) * (float) std::sin (2.0 * juce::MathConstants<double>::pi * k / 1024.0));
+    }
+    return s;
+}
+
+// An amp curve with points at the given times (values 0.5).
+Envelope makeCurveForEdits (std::initializer_list<float> times)
+{
+    Envelope e;
+    e.kind = EnvelopeKind::amp;
+    for (const float t : times)
+    {
+        EnvelopePoint point;
+        point.t = t;
+        point.v = 0.5f;
+        e.points.push_back (point);
+    }
+    return e;
+}
 } // namespace
 
 TEST (SoundEdits, StageThresholdsAreLimitedAndUndone)
@@ -82,9 +108,14 @@ TEST (SoundEdits, RootNoteAndTuning)
     { return p->getEnvelopeSet()->getRootNote (p->getParameterSnapshot()); };
     EXPECT_NEAR (root(), 31.35f, 0.005f);
 
+    const auto before = render (*p);
     p->setRootNote (36.0f);
     EXPECT_NEAR (p->getParameterValue ("pitchOffset"), 4.65f, 1.0e-4f);
     EXPECT_EQ (p->undoStack.size(), 1u);
+    p->undo();
+    EXPECT_TRUE (testing_helpers::identicalAudio (render (*p), before));
+    p->redo();
+    EXPECT_NEAR (p->getParameterValue ("pitchOffset"), 4.65f, 1.0e-4f);
 
     p->setParameterValue ("pitchOffset", 0.0f);
     p->tuneToNearestNote();
@@ -104,4 +135,136 @@ TEST (SoundEdits, RootNoteAndTuning)
     set = EnvelopeSet {};
     set.pitch.points.back().v = 0.0f;
     EXPECT_NEAR (set.getRootNote (ParameterSnapshot {}), 12.0f * std::log2 (1.0f / 440.0f) + 69.0f, 1.0e-4f);
+}
+
+TEST (SoundEdits, InitGivesTheCleanSynthesisSound)
+{
+    auto p = makeRichSound();
+    p->pushUndo (true);
+    p->undo();
+    p->presetName = "Some preset";
+    p->parameters.state.setProperty ("synthMemory", "<TamblorState/>", nullptr);
+    p->parameters.state.setProperty ("importedTop", "/nowhere/kick.wav", nullptr);
+    p->parameters.state.setProperty ("importChoice", 0, nullptr);
+    p->setParameterValue ("clickOn", 0.0f);
+    p->setOscShape (makeTestShapeForEdits (4));
+
+    p->initPatch();
+    EXPECT_TRUE (p->undoStack.empty());
+    EXPECT_TRUE (p->redoStack.empty());
+    for (auto* param : p->getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+        {
+            EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->paramID;
+        }
+    }
+
+    const auto set = p->getEnvelopeSet();
+    ASSERT_EQ (set->pitch.points.size(), 2u);
+    for (const auto& pt : set->pitch.points)
+        EXPECT_FLOAT_EQ (pt.v, 65.406f);
+    ASSERT_EQ (set->clickAmp.points.size(), 2u);
+    EXPECT_FLOAT_EQ (set->clickAmp.points[0].v, 1.0f);
+    EXPECT_FLOAT_EQ (set->clickAmp.points[1].v, 1.0f);
+
+    const auto& state = p->parameters.state;
+    EXPECT_EQ ((int) state["importChoice"], 1);
+    EXPECT_FALSE (state.hasProperty ("synthMemory"));
+    EXPECT_FALSE (state.hasProperty ("importedTop"));
+    EXPECT_FALSE (state.hasProperty ("oscShape"));
+    EXPECT_FALSE (state.hasProperty ("sourceData"));
+    EXPECT_EQ (std::atomic_load (&p->oscShape), nullptr);
+    EXPECT_FALSE (p->hasSourceSample());
+    EXPECT_EQ (p->getClickName(), " ");
+    EXPECT_EQ (std::atomic_load (&p->clickSample)->audio.getNumSamples(), 8820);
+    EXPECT_EQ (p->presetName, "");
+    EXPECT_EQ (p->getParameterValue ("clickOn"), 1.0f);
+    EXPECT_EQ ((int) state["keyHome"], 60); // seeded settings
+}
+
+TEST (SoundEdits, GlueCutsCurves)
+{
+    auto p = makeRichSound();
+    auto set = *p->getEnvelopeSet();
+    set.amp = makeCurveForEdits ({0.0f, 0.2f, 0.25f, 0.30005f, 0.5f, 1.0f});
+    p->setEnvelopeSet (set);
+
+    p->glueRange (0.2f, 0.3f);
+    const auto& points = p->getEnvelopeSet()->amp.points;
+    const float expected[] {0.0f, 0.2f, 0.2001f, 0.4f, 0.9f};
+    ASSERT_EQ (points.size(), std::size (expected));
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_NEAR (points[i].t, expected[i], 1.0e-6f) << i;
+    EXPECT_EQ (p->undoStack.size(), 1u);
+
+    // Outside its preconditions a glue does nothing at all.
+    const struct
+    {
+        float from, to;
+    } refused[] {{0.3f, 0.3f}, {0.3f, 0.300005f}, {-0.1f, 0.2f}, {0.5f, 1.1f}, {NAN, 0.5f}};
+    for (const auto& r : refused)
+        p->glueRange (r.from, r.to);
+    EXPECT_EQ (p->undoStack.size(), 1u);
+}
+
+TEST (SoundEdits, GlueCutsTheClickWithACrossfadeAndIsUndoneExactly)
+{
+    auto p = makeRichSound(); // 500 ms, a 6000-sample click at 44.1 kHz
+    auto masked = copyClickSample (*std::atomic_load (&p->clickSample));
+    masked->mask.setSize (1, 6000);
+    for (int i = 0; i < 6000; ++i)
+        masked->mask.setSample (0, i, (float) (i % 100) / 100.0f);
+    p->setClickSample (masked, {});
+    p->setOscShape (makeTestShapeForEdits (40)); // cycles every 12 ms
+    const auto before = render (*p);
+    const auto shapeBefore = std::atomic_load (&p->oscShape);
+
+    p->glueRange (0.1f, 0.2f);
+    const auto glued = std::atomic_load (&p->clickSample);
+    ASSERT_EQ (glued->audio.getNumSamples(), 6000 - 2205);
+    const auto* src = masked->audio.getReadPointer (0);
+    const auto* out = glued->audio.getReadPointer (0);
+    for (int i = 0; i < 2205; i += 7)
+        EXPECT_EQ (out[i], src[i]) << i;
+    for (int k = 0; k < 22; ++k)
+    {
+        const double d = 0.5 - 0.5 * std::cos ((k + 1) * juce::MathConstants<double>::pi / 23.0);
+        EXPECT_NEAR (out[2205 + k], d * src[4410 + k] + (1.0 - d) * src[2205 + k], 1.0e-6) << k;
+    }
+    for (int k = 22; 2205 + k < glued->audio.getNumSamples(); k += 5)
+        EXPECT_EQ (out[2205 + k], src[4410 + k]) << k;
+    ASSERT_TRUE (glued->hasMask());
+    EXPECT_EQ (glued->mask.getSample (0, 2205), masked->mask.getSample (0, 4410));
+
+    // Cycles inside 50..100 ms are gone, later ones start 50 ms earlier.
+    const auto shape = std::atomic_load (&p->oscShape);
+    ASSERT_NE (shape, nullptr);
+    for (size_t i = 0, j = 0; i < shapeBefore->cycleStarts.size(); ++i)
+    {
+        const float s = shapeBefore->cycleStarts[i];
+        if (s / 0.5f > 0.1f + 1.0e-6f && s / 0.5f < 0.2f - 1.0e-6f)
+            continue;
+        ASSERT_LT (j, shape->cycleStarts.size());
+        EXPECT_NEAR (shape->cycleStarts[j++], s / 0.5f >= 0.2f - 1.0e-6f ? s - 0.05f : s, 1.0e-6f);
+    }
+
+    // One undo: the sound as it was, wave tables and click included, bit for bit.
+    p->undo();
+    EXPECT_TRUE (testing_helpers::identicalAudio (render (*p), before));
+    EXPECT_EQ (std::atomic_load (&p->clickSample)->audio.getNumSamples(), 6000);
+}
+
+TEST (SoundEdits, GlueOfTheWholeClickLeavesTheSilentClick)
+{
+    auto p = makeRichSound(); // the 6000-sample click spans 0..272 ms of the 500 ms note
+    p->glueRange (0.0f, 0.9f);
+    EXPECT_EQ (p->getClickName(), " ");
+    EXPECT_EQ (std::atomic_load (&p->clickSample)->audio.getMagnitude (0, 0, 8820), 0.0f);
+
+    // A span past the end of the click leaves the click alone.
+    auto q = makeRichSound();
+    const auto click = std::atomic_load (&q->clickSample);
+    q->glueRange (0.8f, 0.9f);
+    EXPECT_EQ (std::atomic_load (&q->clickSample), click);
 }

@@ -62,6 +62,14 @@ float storedPlain (TamblorProcessor& proc, const UndoSnapshot& snap, const juce:
 TEST (Undo, SnapshotHoldsCurvesAndEveryRangedParameter)
 {
     TamblorProcessor proc;
+    // Every parameter at a value of its own, so that no two can be mixed up unseen.
+    const auto spread = [&proc] (float offset) {
+        const auto& params = proc.getParameters();
+        for (int i = 0; i < params.size(); ++i)
+            params[i]->setValueNotifyingHost (std::fmod (offset + 0.0213f * (float) i, 1.0f));
+    };
+    spread (0.05f);
+    pumpMessages(); // the coupling carries oscHarm and distMix into their curves' peaks
     proc.setParameterValue ("length", 750.0f);
     proc.setParameterValue ("pitchOffset", -3.5f);
 
@@ -82,6 +90,12 @@ TEST (Undo, SnapshotHoldsCurvesAndEveryRangedParameter)
 
     const auto withClick = proc.makeUndoSnapshot (true, false);
     EXPECT_EQ (withClick.click, std::atomic_load (&proc.clickSample));
+
+    // Applied over other values, it brings each parameter back to its own value.
+    spread (0.5f);
+    proc.applyUndoSnapshot (snap);
+    for (int i = 0; i < all.size(); ++i)
+        EXPECT_FLOAT_EQ (all[i]->getValue(), snap.params[(size_t) i].value) << snap.params[(size_t) i].paramID;
 }
 
 TEST (Undo, HistoryKeepsTheNewest64Steps)

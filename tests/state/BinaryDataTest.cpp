@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -26,6 +27,18 @@ juce::uint32 readLE32 (const char* p)
 TEST (BinaryData, ListsTheThirteenResourcesInOrderWithTheirFileNames)
 {
     ASSERT_EQ (BinaryData::namedResourceListSize, 13);
+    // Each name finds its own resource: no two of the thirteen hash alike.
+    std::set<const char*> distinct;
+    for (int i = 0; i < 13; ++i)
+    {
+        int size = 0;
+        distinct.insert (BinaryData::getNamedResource (BinaryData::namedResourceList[i], size));
+    }
+    EXPECT_EQ (distinct.size(), 13u);
+    int clickSize = 0;
+    EXPECT_EQ (BinaryData::getNamedResource ("Click_11_wav", clickSize), BinaryData::Click_11_wav);
+    EXPECT_EQ (clickSize, BinaryData::Click_11_wavSize);
+
     for (int i = 0; i < 13; ++i)
     {
         EXPECT_STREQ (BinaryData::namedResourceList[i], expectedNames[i]);

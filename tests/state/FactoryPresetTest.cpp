@@ -88,9 +88,21 @@ TEST_F (FactoryPresets, EveryPresetLoadsAndPlaysItsOwnKick)
         renders.push_back (out);
     }
 
+    // Not merely different bits: any two kicks differ by at least a fifth of their level.
+    const auto rms = [] (const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float>* minus)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < x.getNumSamples(); ++i)
+        {
+            const double d = x.getSample (0, i) - (minus != nullptr ? minus->getSample (0, i) : 0.0f);
+            sum += d * d;
+        }
+        return std::sqrt (sum / x.getNumSamples());
+    };
     for (size_t a = 0; a < renders.size(); ++a)
         for (size_t b = a + 1; b < renders.size(); ++b)
-            EXPECT_FALSE (testing_helpers::identicalAudio (renders[a], renders[b])) << names[(int) a] << " / " << names[(int) b];
+            EXPECT_GT (rms (renders[a], &renders[b]), 0.2 * std::max (rms (renders[a], nullptr), rms (renders[b], nullptr)))
+                << names[(int) a] << " / " << names[(int) b];
 }
 
 // Loading an older document migrates it and fills in what it lacks with the defaults.

@@ -234,11 +234,22 @@ TEST_F (Presets, BadPresetFilesChangeNothing)
     const auto name = p->presetName;
     const auto undoSteps = p->undoStack.size();
 
+    // A sound document nested far deeper than any the program writes is refused whole.
+    std::string deep ("<TamblorState cutVer=\"2\"><PARAM id=\"length\" value=\"900\"/>");
+    for (int k = 0; k < 100; ++k)
+        deep += "<e>";
+    for (int k = 0; k < 100; ++k)
+        deep += "</e>";
+    deep += "</TamblorState>";
+
+    std::vector<std::string> texts (std::begin (bad), std::end (bad));
+    texts.push_back (deep);
+
     int i = 0;
-    for (const auto* text : bad)
+    for (const auto& text : texts)
     {
         const auto file = userFolder().getChildFile ("Bad " + juce::String (i++) + ".tbpreset");
-        file.replaceWithData (text, strlen (text));
+        file.replaceWithData (text.data(), text.size());
         EXPECT_FALSE (p->loadPreset (file.getFileNameWithoutExtension())) << i;
     }
     EXPECT_EQ (soundOf (*p), sound);

@@ -155,6 +155,12 @@ TEST (StateMigration, NothingToMigrateOnlyGainsTheVersion)
     EXPECT_TRUE (state["cutVer"].isInt());
     state.removeProperty ("cutVer", nullptr);
     EXPECT_TRUE (state.isEquivalentTo (before));
+
+    // A later version is left exactly as it is, its version included.
+    const char* later = R"(<TamblorState cutVer="3"><PARAM id="masterLP" value="12000"/><PARAM id="masterHPSlope" value="1"/></TamblorState>)";
+    auto newer = parse (later);
+    migrateState (newer);
+    EXPECT_TRUE (newer.isEquivalentTo (parse (later)));
 }
 
 TEST (StateMigration, SecondMigrationChangesNothing)

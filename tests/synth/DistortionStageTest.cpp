@@ -133,6 +133,22 @@ TEST (DistortionStage, SerialHighPassBlendNearItsOpenEnd)
     }
 }
 
+// Serial routing smooths its filter cutoffs with a 3 ms time constant of note time, at either
+// rate: one time constant after a jump from 100 to 1000 Hz the cutoff is 1 - 1/e of the way there.
+TEST (DistortionStage, SerialCutoffsGlideOver3Ms)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        ChainRig rig (rate, 512);
+        serialRig (rig, fxSoft).p.distHP = 100.0f;
+        rig.process (Stage::distortion, constant (rate, 0.02));
+        rig.p.distHP = 1000.0f;
+        rig.process (Stage::distortion, constant (rate, 0.003));
+        const double moved = (rig.chain.distHighPassCutoff.logHz - std::log (100.0)) / std::log (10.0);
+        EXPECT_NEAR (moved, 1.0 - std::exp (-1.0), 0.01) << rate;
+    }
+}
+
 // Serial distLP below 17 kHz filters the shaped signal; parallel routing band-limits what
 // the shaper sees instead.
 TEST (DistortionStage, LowPassAfterTheShaperInSerial)

@@ -103,57 +103,65 @@ TEST (SynthCore, LongBlocksAndAnUnpreparedCore)
 
 TEST (SynthCore, HardRetriggerFadesToExactlyZeroBeforeTheNewNote)
 {
-    for (const int block : {1, 64, 512})
-    {
-        LiveRig single (44100.0, block), retriggered (44100.0, block);
-        single.p.softRetrigger = retriggered.p.softRetrigger = false;
-        const int d = single.core.getDelayLength();
-        const int e = 3000 + 17;
-
-        const auto alone = single.run (e + 100, {{0, on (36)}});
-        const auto both = retriggered.run (e + 100, {{0, on (36)}, {e, on (36)}});
-
-        // The mid output right before the new note's first sample is exactly 0 and the
-        // delayLength samples before it follow a raised cosine.
-        EXPECT_EQ (both.getSample (0, e + d - 1), 0.0f) << block;
-        for (int i = 1; i <= d; ++i)
+    for (const double rate : {44100.0, 48000.0})
+        for (const int block : {1, 64, 512})
         {
-            const float fade = (float) (0.5 - 0.5 * std::cos (pi * (i - 1) / (d - 1)));
-            const float expected = alone.getSample (0, e + d - i) * fade;
-            ASSERT_NEAR (both.getSample (0, e + d - i), expected, 1.0e-6f) << block << " " << i;
+            LiveRig single (rate, block), retriggered (rate, block);
+            single.p.softRetrigger = retriggered.p.softRetrigger = false;
+            const int d = single.core.getDelayLength();
+            const int e = 3000 + 17;
+
+            const auto alone = single.run (e + 100, {{0, on (36)}});
+            const auto both = retriggered.run (e + 100, {{0, on (36)}, {e, on (36)}});
+
+            // The mid output right before the new note's first sample is exactly 0 and the
+            // delayLength samples before it follow a raised cosine.
+            EXPECT_EQ (both.getSample (0, e + d - 1), 0.0f) << block;
+            for (int i = 1; i <= d; ++i)
+            {
+                const float fade = (float) (0.5 - 0.5 * std::cos (pi * (i - 1) / (d - 1)));
+                const float expected = alone.getSample (0, e + d - i) * fade;
+                ASSERT_NEAR (both.getSample (0, e + d - i), expected, 1.0e-6f) << rate << " " << block << " " << i;
+            }
+            for (int i = 0; i < e + d - d; ++i)
+                ASSERT_EQ (both.getSample (0, i), alone.getSample (0, i)) << rate << " " << block << " " << i;
+            EXPECT_NE (both.getSample (0, e + d), 0.0f); // the new note starts
         }
-        for (int i = 0; i < e + d - d; ++i)
-            ASSERT_EQ (both.getSample (0, i), alone.getSample (0, i)) << block << " " << i;
-        EXPECT_NE (both.getSample (0, e + d), 0.0f); // the new note starts
-    }
 }
 
 TEST (SynthCore, SoftRetriggerHandsTheOldKickOverFor12ms)
 {
-    LiveRig newAlone, oldAlone, both;
-    const int e = 4000 + 31;
-    const int fadeSamples = 530; // fade times 0 .. 529/44100 lie below 0.012 s
-    const int d = both.core.getDelayLength();
-
-    const auto newNote = newAlone.run (e + 2000, {{e, on (40)}});
-    const auto oldNote = oldAlone.run (e + 2000, {{0, on (36)}});
-    const auto out = both.run (e + 2000, {{0, on (36)}, {e, on (40)}});
-
-    for (int k = 0; k < 1500; ++k)
+    for (const double rate : { 44100.0, 48000.0 })
     {
-        const int i = e + d + k;
-        const float oldPart = out.getSample (0, i) - newNote.getSample (0, i);
-        if (k < fadeSamples)
+        LiveRig newAlone (rate), oldAlone (rate), both (rate);
+        const int e = 4000 + 31;
+        const int fadeSamples = (int) std::ceil (0.012 * rate); // 530 at 44.1 kHz: 0 .. 529/44100 lie below 0.012 s
+        const int d = both.core.getDelayLength();
+
+        const auto newNote = newAlone.run (e + 2000, {{e, on (40)}});
+        const auto oldNote = oldAlone.run (e + 2000, {{0, on (36)}});
+        const auto out = both.run (e + 2000, {{0, on (36)}, {e, on (40)}});
+
+        for (int k = 0; k < 1500; ++k)
         {
-            const float fade = (float) (0.5 + 0.5 * std::cos (pi * k / 44100.0 / 0.012));
-            ASSERT_NEAR (oldPart, oldNote.getSample (0, i) * fade, 2.0e-6f) << k;
+            const int i = e + d + k;
+            const float oldPart = out.getSample (0, i) - newNote.getSample (0, i);
+            if (k < fadeSamples)
+            {
+                const float fade = (float) (0.5 + 0.5 * std::cos (pi * k / rate / 0.012));
+                ASSERT_NEAR (oldPart, oldNote.getSample (0, i) * fade, 2.0e-6f) << rate << " " << k;
+            }
+            else if (k == fadeSamples)
+            {
+                ASSERT_NEAR (oldPart, 0.0f, 1.0e-6f) << rate; // the fade's last step, where the time sums to 12 ms
+            }
+            else
+            {
+                ASSERT_EQ (oldPart, 0.0f) << rate << " " << k;
+            }
         }
-        else
-        {
-            ASSERT_EQ (oldPart, 0.0f) << k;
-        }
+        EXPECT_FALSE (both.core.getFadingVoice().active);
     }
-    EXPECT_FALSE (both.core.getFadingVoice().active);
 }
 
 TEST (SynthCore, NoteOffsFollowKeytrackingOnly)

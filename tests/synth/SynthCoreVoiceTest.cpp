@@ -6,6 +6,7 @@
 #include "synth/StageGainReader.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 using namespace core_testing;
 
@@ -290,28 +291,74 @@ TEST (SynthCoreVoice, FourthHarmonicIsLeftOutFromHalfTheRate)
 
 TEST (SynthCoreVoice, WithoutAClickSampleTheClickIsA30msNoiseBurst)
 {
-    OfflineRig rig;
-    rig.core.setClickSample (nullptr);
-    rig.p.oscOn = false;
-    rig.p.outGain = 0.0f;
-    rig.p.velocity = 0.0f;
-    rig.env.clickAmp = makeFlatEnvelope (1.0f);
-    const auto out = rig.note();
-
-    const int burst = (int) (0.03 * 44100.0); // 1323 samples
-    std::uint64_t seed = 12345;
-    for (int i = 0; i < burst; ++i)
+    for (const double rate : { 44100.0, 48000.0 })
     {
-        const float q = (float) i / (float) burst;
-        const float expected = (2.0f * nextLcg48Uniform (seed) - 1.0f) * (1.0f - q) * (1.0f - q);
-        ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-6f) << i;
-    }
-    EXPECT_EQ (peakOf (out, burst), 0.0f);
-    EXPECT_GT (peakOf (out, 0, 100), 0.5f);
+        OfflineRig rig (rate);
+        rig.core.setClickSample (nullptr);
+        rig.p.oscOn = false;
+        rig.p.outGain = 0.0f;
+        rig.p.velocity = 0.0f;
+        rig.env.clickAmp = makeFlatEnvelope (1.0f);
+        const auto out = rig.note();
 
-    // The click layer switched off leaves the oscillator alone.
-    rig.p.clickOn = false;
-    EXPECT_EQ (peakOf (rig.note()), 0.0f);
+        const int burst = (int) (0.03 * rate); // 1323 samples at 44.1 kHz
+        std::uint64_t seed = 12345;
+        for (int i = 0; i < burst; ++i)
+        {
+            const float q = (float) i / (float) burst;
+            const float expected = (2.0f * nextLcg48Uniform (seed) - 1.0f) * (1.0f - q) * (1.0f - q);
+            ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-6f) << rate << " " << i;
+        }
+        EXPECT_EQ (peakOf (out, burst), 0.0f);
+        EXPECT_GT (peakOf (out, 0, 100), 0.5f);
+
+        // The click layer switched off leaves the oscillator alone.
+        rig.p.clickOn = false;
+        EXPECT_EQ (peakOf (rig.note()), 0.0f);
+    }
+}
+
+TEST (SynthCoreVoice, ClickFiltersShapeTheClickByKnobOrCurve)
+{
+    // The built-in click through a 12 dB high-pass at 2 kHz and low-pass at 8 kHz, worked out
+    // with the same filter type; the knobs and flat curves at the same cutoffs sound alike.
+    const auto click = makeBuiltInClick();
+    juce::dsp::StateVariableTPTFilter<float> highPass, lowPass;
+    for (auto* f : { &highPass, &lowPass })
+        f->prepare ({ 44100.0, 512, 1 });
+    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    highPass.setCutoffFrequency (2000.0f);
+    lowPass.setCutoffFrequency (8000.0f);
+    std::vector<float> expected;
+    for (int i = 0; i < click->audio.getNumSamples(); ++i)
+        expected.push_back (lowPass.processSample (0, highPass.processSample (0, click->audio.getSample (0, i))));
+
+    for (const bool viaCurves : { false, true })
+    {
+        OfflineRig rig;
+        rig.p.oscOn = false;
+        rig.p.outGain = 0.0f;
+        rig.p.velocity = 0.0f;
+        rig.env.clickAmp = makeFlatEnvelope (1.0f);
+        if (viaCurves)
+        {
+            for (const auto& [index, hz] : { std::pair { 5, 2000.0f }, std::pair { 6, 8000.0f } })
+            {
+                rig.env.curves[(size_t) index] = makeFlatEnvelope (makeRangeForKind (index).convertTo0to1 (hz));
+                rig.env.curveActive[(size_t) index] = true;
+            }
+        }
+        else
+        {
+            rig.p.clickHP = 2000.0f;
+            rig.p.clickLP = 8000.0f;
+        }
+        const auto out = rig.note();
+        for (int i = 0; i < (int) expected.size(); ++i)
+            ASSERT_NEAR (out.getSample (0, i), expected[(size_t) i], viaCurves ? 1.0e-4f : 1.0e-6f) << viaCurves << " " << i;
+        EXPECT_EQ (peakOf (out, (int) expected.size()), 0.0f) << "the filters stop with the click";
+    }
 }
 
 TEST (SynthCoreVoice, AVoicePastItsLengthRunsOnWhileItsClickLasts)
@@ -405,36 +452,44 @@ TEST (SynthCoreVoice, ClickMaskMutesTheOscillatorWhileTheClickPlays)
 
 TEST (SynthCoreVoice, SoftEdgesFadeAClickCutFromTheMiddleOfItsSample)
 {
-    OfflineRig rig;
-    auto steady = makeClickSample();
-    steady->audio.setSize (1, 4410);
-    for (int i = 0; i < 4410; ++i)
-        steady->audio.setSample (0, i, 1.0f);
-    rig.core.setClickSample (steady);
-    rig.p.oscOn = false;
-    rig.p.outGain = 0.0f;
-    rig.p.velocity = 0.0f;
-    rig.p.clickSoft = true;
-    rig.p.clickStart = std::sqrt (0.5f); // squared with soft edges: starts half way
-    rig.p.clickLength = 0.5f;
-    rig.env.clickAmp = makeFlatEnvelope (1.0f);
-    const auto out = rig.note();
+    // The edges are measured in the click's own samples: at 48 kHz the 44.1 kHz click is read
+    // 0.91875 of a click sample per output sample, and the fades last as many click samples.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const double step = 44100.0 / rate;
+        const auto at = [step] (double clickSamples) { return (int) std::lround (clickSamples / step); };
+        OfflineRig rig (rate);
+        auto steady = makeClickSample();
+        steady->audio.setSize (1, 4410);
+        for (int i = 0; i < 4410; ++i)
+            steady->audio.setSample (0, i, 1.0f);
+        rig.core.setClickSample (steady);
+        rig.p.oscOn = false;
+        rig.p.outGain = 0.0f;
+        rig.p.velocity = 0.0f;
+        rig.p.clickSoft = true;
+        rig.p.clickStart = std::sqrt (0.5f); // squared with soft edges: starts half way
+        rig.p.clickLength = 0.5f;
+        rig.env.clickAmp = makeFlatEnvelope (1.0f);
+        const auto out = rig.note();
 
-    // Starts at 0, 3 ms fade-in (132 samples), a plateau, then a fade-out of 10 % of its length.
-    const double from = 4410.0 * 0.5f, end = (4410.0 - from) * 0.5 + from;
-    const double fadeOut = std::max ((end - from) * 0.1, 0.005 * 44100.0);
-    EXPECT_NEAR (out.getSample (0, 0), 0.0f, 1.0e-6f);
-    EXPECT_NEAR (out.getSample (0, 66), 0.5f, 0.02f);
-    EXPECT_FLOAT_EQ (out.getSample (0, 500), 1.0f);
-    EXPECT_NEAR (out.getSample (0, (int) (end - from - fadeOut / 2)), 0.5f, 0.02f);
-    EXPECT_EQ (peakOf (out, (int) (end - from) + 1), 0.0f);
+        // Starts at 0, 3 ms fade-in (132 click samples), a plateau, then a fade-out of 10 % of its length.
+        const double from = 4410.0 * 0.5f, end = (4410.0 - from) * 0.5 + from;
+        const double fadeOut = std::max ((end - from) * 0.1, 0.005 * 44100.0);
+        EXPECT_NEAR (out.getSample (0, 0), 0.0f, 1.0e-6f);
+        EXPECT_NEAR (out.getSample (0, at (66)), 0.5f, 0.02f);
+        EXPECT_FLOAT_EQ (out.getSample (0, at (500)), 1.0f);
+        EXPECT_NEAR (out.getSample (0, at (end - from - fadeOut / 2)), 0.5f, 0.02f);
+        EXPECT_EQ (peakOf (out, at (end - from) + 1), 0.0f);
 
-    // Without soft edges the same range starts and ends at full level.
-    rig.p.clickSoft = false;
-    rig.p.clickStart = 0.5f;
-    const auto hard = rig.note();
-    EXPECT_FLOAT_EQ (hard.getSample (0, 0), 1.0f);
-    EXPECT_FLOAT_EQ (hard.getSample (0, (int) (end - from) - 1), 1.0f);
+        // Without soft edges the same range starts and ends at full level.
+        rig.p.clickSoft = false;
+        rig.p.clickStart = 0.5f;
+        const auto hard = rig.note();
+        EXPECT_FLOAT_EQ (hard.getSample (0, 0), 1.0f);
+        EXPECT_FLOAT_EQ (hard.getSample (0, at (end - from) - 1), 1.0f);
+    }
 }
 
 TEST (SynthCoreVoice, LegacyShapesPlayCyclesBackToBackOthersCrossfade)
@@ -519,14 +574,18 @@ TEST (SynthCoreVoice, TheTailModelTakesOverAfterTheLastCycle)
 
 TEST (SynthCoreVoice, WaveTablesFadeOutOverTheLast5ms)
 {
-    OfflineRig rig;
-    plainSine (rig.p, rig.env, 100.0f, 100.0f);
-    rig.core.setOscShape (constantCycles ({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, false));
-    const auto out = rig.note();
-    const int end = 4410, fade = 220; // 5 ms
-    EXPECT_NEAR (out.getSample (0, end - fade - 5), 0.5f, 1.0e-5f);
-    EXPECT_NEAR (out.getSample (0, end - fade / 2), 0.25f, 0.01f);
-    EXPECT_LT (std::abs (out.getSample (0, end - 1)), 1.0e-3f);
+    // A legacy shape has no end fade: it holds its level to the last sample.
+    for (const bool legacy : { false, true })
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 100.0f);
+        rig.core.setOscShape (constantCycles ({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, legacy));
+        const auto out = rig.note();
+        const int end = 4410, fade = 220; // 5 ms
+        EXPECT_NEAR (out.getSample (0, end - fade - 5), 0.5f, 1.0e-5f) << legacy;
+        EXPECT_NEAR (out.getSample (0, end - fade / 2), legacy ? 0.5f : 0.25f, 0.01f) << legacy;
+        EXPECT_NEAR (std::abs (out.getSample (0, end - 1)), legacy ? 0.5f : 0.0f, 1.0e-3f) << legacy;
+    }
 }
 
 TEST (SynthCoreVoice, DriveShape)
@@ -541,6 +600,36 @@ TEST (SynthCoreVoice, DriveShape)
     const float full = std::tanh (1.12f * 0.5f) / std::tanh (1.12f);
     EXPECT_FLOAT_EQ (driveShape (0.5f, 0.01f, false, true), 0.5f + (full - 0.5f) * 0.5f);
     EXPECT_FLOAT_EQ (driveShape (0.5f, 0.01f, false, false), full);
+}
+
+TEST (SynthCoreVoice, OscillatorDriveFollowsItsKnobOrItsCurve)
+{
+    // Sample mode drives the sine itself: driveShape of sin(2 pi phase) at the knob's amount,
+    // or at the drive curve's own value (the knob ignored), eased in below 0.02.
+    const struct
+    {
+        float knob, curve; // curve < 0: not in use
+        float amount;
+        bool soft;
+    } cases[] { { 0.5f, -1.0f, 0.5f, false }, { 0.2f, 0.5f, 0.5f, false }, { 0.2f, 0.01f, 0.01f, false }, { 0.3f, -1.0f, 0.3f, true } };
+    for (const auto& c : cases)
+    {
+        OfflineRig rig;
+        plainSine (rig.p, rig.env, 100.0f, 100.0f);
+        rig.p.oscDrive = c.knob;
+        rig.p.driveSoft = c.soft;
+        if (c.curve >= 0.0f)
+        {
+            rig.env.curves[0] = makeFlatEnvelope (c.curve);
+            rig.env.curveActive[0] = true;
+        }
+        const auto out = rig.note();
+        for (int i = 0; i < 4410; i += 3)
+        {
+            const float x = (float) std::sin (2.0 * pi * std::fmod (i * 100.0 / 44100.0, 1.0));
+            ASSERT_NEAR (out.getSample (0, i), driveShape (x, c.amount, c.soft, c.curve >= 0.0f), 2.0e-4f) << c.knob << " " << c.curve << " at " << i;
+        }
+    }
 }
 
 TEST (SynthCoreVoice, SynthesisModeDrivesOscillatorAndClickTogether)

@@ -15,6 +15,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -305,8 +306,14 @@ juce::String buildPreset (const PresetSpec& spec, float outGainOffset)
     return out.toString();
 }
 
-// Peak in dBFS of one note of the document as a new processor plays it.
-float renderPeakDb (const juce::String& text)
+struct KickLevels
+{
+    float peakDb = -200.0f;
+    float decayMs = 0.0f; // until the level stays 60 dB below the peak
+};
+
+// One note of the document as a new processor plays it.
+KickLevels measureKick (const juce::String& text)
 {
     TamblorProcessor p;
     auto xml = juce::parseXML (text);
@@ -317,19 +324,28 @@ float renderPeakDb (const juce::String& text)
     const int blocks = (int) (44100.0 * 3.2 / blockSize);
     p.prepareToPlay (44100.0, blockSize);
     juce::AudioBuffer<float> block (2, blockSize);
-    float peak = 0.0f;
+    std::vector<float> blockPeaks;
     for (int b = 0; b < blocks; ++b)
     {
         juce::MidiBuffer midi;
         if (b == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 48, 1.0f), 0);
         p.processBlock (block, midi);
-        // A plain loop: the framework's getMagnitude has been seen to misreport right after a block.
-        for (int ch = 0; ch < block.getNumChannels(); ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                peak = juce::jmax (peak, std::abs (block.getSample (ch, i)));
+        blockPeaks.push_back (block.getMagnitude (0, blockSize));
     }
-    return juce::Decibels::gainToDecibels (peak, -200.0f);
+
+    KickLevels levels;
+    const float peak = *std::max_element (blockPeaks.begin(), blockPeaks.end());
+    levels.peakDb = juce::Decibels::gainToDecibels (peak, -200.0f);
+    for (size_t b = blockPeaks.size(); b-- > 0;)
+    {
+        if (blockPeaks[b] > peak * 0.001f)
+        {
+            levels.decayMs = (float) ((double) (b + 1) * blockSize / 44.1);
+            break;
+        }
+    }
+    return levels;
 }
 
 void writePresetArchive (const juce::File& target)
@@ -352,8 +368,9 @@ void writePresetArchive (const juce::File& target)
         // Every kick but the default one peaks at the same level; the output gain sets it.
         auto text = buildPreset (spec, 0.0f);
         if (std::string (spec.name) != "Default")
-            text = buildPreset (spec, std::round ((targetPeakDb - renderPeakDb (text)) * 10.0f) / 10.0f);
-        std::printf ("%-36s %s %6.1f dBFS\n", spec.name, spec.currentForm ? "current" : "older  ", renderPeakDb (text));
+            text = buildPreset (spec, std::round ((targetPeakDb - measureKick (text).peakDb) * 10.0f) / 10.0f);
+        const auto levels = measureKick (text);
+        std::printf ("%-36s %s %6.1f dBFS %6.0f ms\n", spec.name, spec.currentForm ? "current" : "older  ", levels.peakDb, levels.decayMs);
         auto block = std::make_unique<juce::MemoryBlock> (text.toRawUTF8(), text.getNumBytesAsUTF8());
         builder.addEntry (new juce::MemoryInputStream (*block.release(), true), 9, name + ".tbpreset", stamp);
     }

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// True when restoreState would take the document: its root is TamblorState (any letter case)
+// and it stays within the size of the documents the program writes. Loading a preset asks first,
+// so a document the restore would ignore is not reported as loaded.
+bool isRestorableStateDocument (const juce::XmlElement& xml);
