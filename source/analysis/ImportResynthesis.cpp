@@ -438,7 +438,10 @@ juce::String TamblorProcessor::switchImportChoice (int choice)
     {
         const SavedProperty savedMemory (state, ids.synthMemory);
         if (auto xml = createStateXml())
+        {
+            xml->removeAttribute (ids.synthMemory); // an older memory inside would only grow
             state.setProperty (ids.synthMemory, xml->toString(), nullptr);
+        }
 
         // The same audio analysed another way: its memory and its origin stay.
         const auto message = importAudio (source, choice, true, false);
