@@ -72,6 +72,20 @@ std::shared_ptr<ClickSample> makeNamedClick (juce::AudioBuffer<float> audio, dou
     return click;
 }
 
+// The analysed curves in a new sound whose note lasts lengthMs. A kick analysed shorter than
+// the shortest note keeps its curves' absolute times, so that what plays is what was analysed
+// (and, in SAMPLE, what the residual was cut against).
+EnvelopeSet makeImportedCurves (const AnalysisResult& result, float lengthMs)
+{
+    EnvelopeSet set;
+    set.pitch = result.pitch;
+    set.amp = result.amp;
+    if (std::abs (lengthMs - result.lengthMs) > 0.01f && result.lengthMs > 0.0f)
+        rescaleEnvelopeTimes (set, result.lengthMs, lengthMs);
+    set.clickAmp = makeFlatEnvelope (1.0f);
+    return set;
+}
+
 // A full-state snapshot says what importSplit was before the knob moved, so that undoing a
 // re-split brings back that split together with the curves, click and tables it made.
 void setStoredSplit (juce::XmlElement& state, float split)
@@ -192,6 +206,8 @@ juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, 
 
     if (audio == nullptr)
         return "Sample too short";
+    if (! (audio->sampleRate > 0.0 && audio->sampleRate <= 1.0e6))
+        return "Cannot read this file";
     if (choice < 0 || choice > noCrossoverChoice)
         choice = 0; // a hook's or document's stray number: the plain SAMPLE import
     if (newAudio)
@@ -242,11 +258,7 @@ juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, 
         layoutLength = length;
         setParameterValue ("length", length);
 
-        EnvelopeSet set;
-        set.pitch = result.pitch;
-        set.amp = result.amp;
-        set.clickAmp = makeFlatEnvelope (1.0f);
-        setEnvelopeSet (std::move (set));
+        setEnvelopeSet (makeImportedCurves (result, length));
 
         setOscShape (result.shape);
         resetSoundParameters();
@@ -481,11 +493,7 @@ juce::String TamblorProcessor::importFileWithSettings (const juce::File& file, c
     layoutLength = length;
     setParameterValue ("length", length);
 
-    EnvelopeSet set;
-    set.pitch = std::move (result.pitch);
-    set.amp = std::move (result.amp);
-    set.clickAmp = makeFlatEnvelope (1.0f);
-    setEnvelopeSet (std::move (set));
+    setEnvelopeSet (makeImportedCurves (result, length));
 
     static const std::pair<const char*, float> sampleParameters[] {
         {"pitchOffset", 0.0f}, {"keytrack", 0.0f}, {"oscOn", 1.0f}, {"oscHarm", 0.0f}, {"oscDrive", 0.0f},

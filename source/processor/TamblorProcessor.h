@@ -3,7 +3,7 @@
 #include "analysis/AnalyserSettings.h"
 #include "analysis/AnalysisResult.h"
 #include "processor/ParameterLayout.h"
-#include "processor/ParameterSnapshot.h"
+#include "synth/ParameterSnapshot.h"
 #include "processor/RetiredPayloads.h"
 #include "processor/SnapshotSources.h"
 #include "processor/UndoSnapshot.h"

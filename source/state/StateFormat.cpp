@@ -326,12 +326,19 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
 }
 
 //==============================================================================
+// A host may save and restore from its own thread while the framework's message thread (in a
+// plug-in on Linux, a thread of its own until the host attaches its run loop) runs the coupling
+// and empties the retired payloads: both work on the same state, so the message thread is held
+// meanwhile. Neither call is real-time.
 void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::MessageManagerLock messageThreadHeld;
+
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
     // one that plays.
-    flushPendingCoupling();
+    if (messageThreadHeld.lockWasGained())
+        handleUpdateNowIfNeeded();
 
     if (auto xml = createStateXml())
         copyXmlToBinary (*xml, destData);
@@ -339,6 +346,8 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TamblorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::MessageManagerLock messageThreadHeld;
+
     // Text after the framework's 8-byte header; a chunk nested too deep for the parser is refused.
     if (data == nullptr || sizeInBytes <= 8 || ! isShallowEnough (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8))
         return;
