@@ -308,14 +308,14 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
         restoreImportedTop (importedTop);
     else if (clickPath.startsWith (factoryPrefix))
     {
-        if (! loadFactoryClick (clickPath.substring (factoryPrefix.length())))
+        if (! installFactoryClick (clickPath.substring (factoryPrefix.length()), false))
             installBuiltIn();
     }
     else if (isReadableRegularFile (clickPath))
     {
         // Only an absolute path to a regular file is opened; one that cannot be read leaves the
         // previous click in place.
-        loadClickFile (juce::File (clickPath));
+        installClickFile (juce::File (clickPath), false);
     }
     else
     {
