@@ -2,6 +2,7 @@
 
 #include "analysis/ImportAudio.h"
 #include "analysis/SampleAnalyser.h"
+#include "state/StateDocument.h"
 #include "state/EmbeddedAudio.h"
 #include "state/WaveTableEncoding.h"
 
@@ -452,7 +453,7 @@ juce::String TamblorProcessor::switchImportChoice (int choice)
 
     if (! inSynthesis && choice == synthesisChoice)
     {
-        if (auto memory = juce::parseXML (state[ids.synthMemory].toString()))
+        if (auto memory = parseStateDocumentText (state[ids.synthMemory].toString()))
         {
             resetRequest = true;
             // Everything the memory replaces (click, source, tables) comes back with one undo.
