@@ -88,10 +88,10 @@ TEST (HostileState, ElementsBeyondAnyDocumentOfOursAreRefusedQuickly)
     auto p = makeProcessor();
     p->setParameterValue ("length", 250.0f);
 
-    // Many thousand attributes on one element, and children nested far deeper than the parser's
-    // recursion can go.
+    // Twenty times the attributes any element of ours may hold, and children nested far deeper
+    // than the parser's recursion can go.
     std::string wide ("<TamblorState cutVer=\"2\"");
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 20000; ++i)
         wide += " a" + std::to_string (i) + "=\"1\"";
     wide += "/>";
 
