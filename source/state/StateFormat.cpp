@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -157,6 +158,14 @@ std::shared_ptr<ClickSample> decodeEmbeddedClick (const juce::ValueTree& state)
     return click;
 }
 } // namespace
+
+std::unique_ptr<juce::XmlElement> parseStateDocumentText (const juce::String& text)
+{
+    const char* utf8 = text.toRawUTF8();
+    if (! isShallowEnough (utf8, std::strlen (utf8)))
+        return {};
+    return juce::parseXML (text);
+}
 
 bool isRestorableStateDocument (const juce::XmlElement& xml)
 {
@@ -308,14 +317,14 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
         restoreImportedTop (importedTop);
     else if (clickPath.startsWith (factoryPrefix))
     {
-        if (! loadFactoryClick (clickPath.substring (factoryPrefix.length())))
+        if (! installFactoryClick (clickPath.substring (factoryPrefix.length()), false))
             installBuiltIn();
     }
     else if (isReadableRegularFile (clickPath))
     {
         // Only an absolute path to a regular file is opened; one that cannot be read leaves the
         // previous click in place.
-        loadClickFile (juce::File (clickPath));
+        installClickFile (juce::File (clickPath), false);
     }
     else
     {
