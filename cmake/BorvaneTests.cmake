@@ -18,6 +18,14 @@ borvane_use_shared_code(borvane_test_main)
 target_link_libraries(borvane_test_main PRIVATE GTest::gtest)
 borvane_strict_sources(tests/TestMain.cpp)
 
+# A test that runs into its timeout has hung. ThreadSanitizer slows the framework's string and
+# XML code a hundredfold, so its tree allows more before calling a test hung.
+if(BORVANE_TSAN)
+    set(BORVANE_TEST_TIMEOUT 2700)
+else()
+    set(BORVANE_TEST_TIMEOUT 900)
+endif()
+
 # One test binary per area of the source tree (tests/synth -> borvane_tests_synth ...).
 foreach(area processor synth analysis state envelope_editor look editor)
     file(GLOB BORVANE_AREA_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${area}/*.cpp)
@@ -28,7 +36,7 @@ foreach(area processor synth analysis state envelope_editor look editor)
         target_link_libraries(${t} PRIVATE GTest::gtest)
         target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
         borvane_strict_sources(${BORVANE_AREA_TESTS})
-        gtest_discover_tests(${t} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 900)
+        gtest_discover_tests(${t} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${BORVANE_TEST_TIMEOUT})
     endif()
 endforeach()
 
@@ -51,4 +59,4 @@ target_link_libraries(borvane_host_test PRIVATE
     PkgConfig::BORVANE_CODECS
     GTest::gtest)
 add_dependencies(borvane_host_test Borvane_VST3)
-gtest_discover_tests(borvane_host_test DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 900)
+gtest_discover_tests(borvane_host_test DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${BORVANE_TEST_TIMEOUT})
