@@ -121,7 +121,8 @@ TEST (SafeFiles, AWriteThatFailsHalfwayLeavesTheTargetAndNoTemporaryFile)
     EXPECT_EQ (s.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
 
     // Success replaces the target whole.
-    EXPECT_TRUE (replaceFileSafely (target, [] (const juce::File& temp) { return temp.replaceWithText ("new"); }));
+    EXPECT_TRUE (replaceFileSafely (target, [] (const juce::File& temp)
+        { return temp.replaceWithText ("new"); }));
     EXPECT_EQ (target.loadFileAsString(), "new");
     EXPECT_EQ (s.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
