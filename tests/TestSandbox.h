@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <utility>
 
 // Tests never touch the real home folder: Documents and the all-users data folder point into a
@@ -23,6 +24,8 @@ public:
 
     ~TestSandbox() { root.deleteRecursively(); }
 
+    // The process id keeps test processes started together (ctest -j) out of each other's
+    // folders: a free name alone is taken by whichever creates it first.
     const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("borvane-tests", {}, false);
+                                .getNonexistentChildFile ("borvane-tests-" + juce::String ((int) getpid()), {}, false);
 };

@@ -64,7 +64,7 @@ void runChain (benchmark::State& state, bool full)
 {
     juce::ScopedNoDenormals noDenormals;
     const auto kick = dryKick();
-    SynthCore core;
+    ChainBlock block;
     VoiceChain chain;
     chain.prepare (rate, blockSize);
     ParameterSnapshot p;
@@ -72,10 +72,10 @@ void runChain (benchmark::State& state, bool full)
         fullChain (p);
     EnvelopeSet env;
     juce::AudioBuffer<float> buffer (1, blockSize);
-    core.chainParams = &p;
-    core.chainEnvelopes = &env;
-    core.kickBandOn = full;
-    core.masterCutOn = full;
+    block.params = &p;
+    block.envelopes = &env;
+    block.kickBandOn = full;
+    block.masterCutOn = full;
 
     for (auto _ : state)
     {
@@ -84,8 +84,8 @@ void runChain (benchmark::State& state, bool full)
         for (int pos = 0; pos + blockSize <= kick.getNumSamples(); pos += blockSize)
         {
             buffer.copyFrom (0, 0, kick, 0, pos, blockSize);
-            core.blockLength = blockSize;
-            core.processChain (chain, buffer, true);
+            block.length = blockSize;
+            SynthCore::processChain (chain, buffer, true, block);
             chain.time += blockSize / rate;
             benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ParameterSnapshot.h"
+#include "synth/ParameterSnapshot.h"
 #include "synth/ClickSample.h"
 #include "synth/EnvelopeSet.h"
 

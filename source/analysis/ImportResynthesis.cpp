@@ -2,6 +2,7 @@
 
 #include "analysis/ImportAudio.h"
 #include "analysis/SampleAnalyser.h"
+#include "state/StateDocument.h"
 #include "state/EmbeddedAudio.h"
 #include "state/WaveTableEncoding.h"
 
@@ -70,6 +71,20 @@ std::shared_ptr<ClickSample> makeNamedClick (juce::AudioBuffer<float> audio, dou
     click->sampleRate = sampleRate;
     click->name = name;
     return click;
+}
+
+// The analysed curves in a new sound whose note lasts lengthMs. A kick analysed shorter than
+// the shortest note keeps its curves' absolute times, so that what plays is what was analysed
+// (and, in SAMPLE, what the residual was cut against).
+EnvelopeSet makeImportedCurves (const AnalysisResult& result, float lengthMs)
+{
+    EnvelopeSet set;
+    set.pitch = result.pitch;
+    set.amp = result.amp;
+    if (std::abs (lengthMs - result.lengthMs) > 0.01f && result.lengthMs > 0.0f)
+        rescaleEnvelopeTimes (set, result.lengthMs, lengthMs);
+    set.clickAmp = makeFlatEnvelope (1.0f);
+    return set;
 }
 
 // A full-state snapshot says what importSplit was before the knob moved, so that undoing a
@@ -192,6 +207,8 @@ juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, 
 
     if (audio == nullptr)
         return "Sample too short";
+    if (! (audio->sampleRate > 0.0 && audio->sampleRate <= 1.0e6))
+        return "Cannot read this file";
     if (choice < 0 || choice > noCrossoverChoice)
         choice = 0; // a hook's or document's stray number: the plain SAMPLE import
     if (newAudio)
@@ -242,11 +259,7 @@ juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, 
         layoutLength = length;
         setParameterValue ("length", length);
 
-        EnvelopeSet set;
-        set.pitch = result.pitch;
-        set.amp = result.amp;
-        set.clickAmp = makeFlatEnvelope (1.0f);
-        setEnvelopeSet (std::move (set));
+        setEnvelopeSet (makeImportedCurves (result, length));
 
         setOscShape (result.shape);
         resetSoundParameters();
@@ -426,7 +439,10 @@ juce::String TamblorProcessor::switchImportChoice (int choice)
     {
         const SavedProperty savedMemory (state, ids.synthMemory);
         if (auto xml = createStateXml())
+        {
+            xml->removeAttribute (ids.synthMemory); // an older memory inside would only grow
             state.setProperty (ids.synthMemory, xml->toString(), nullptr);
+        }
 
         // The same audio analysed another way: its memory and its origin stay.
         const auto message = importAudio (source, choice, true, false);
@@ -437,7 +453,7 @@ juce::String TamblorProcessor::switchImportChoice (int choice)
 
     if (! inSynthesis && choice == synthesisChoice)
     {
-        if (auto memory = juce::parseXML (state[ids.synthMemory].toString()))
+        if (auto memory = parseStateDocumentText (state[ids.synthMemory].toString()))
         {
             resetRequest = true;
             // Everything the memory replaces (click, source, tables) comes back with one undo.
@@ -481,11 +497,7 @@ juce::String TamblorProcessor::importFileWithSettings (const juce::File& file, c
     layoutLength = length;
     setParameterValue ("length", length);
 
-    EnvelopeSet set;
-    set.pitch = std::move (result.pitch);
-    set.amp = std::move (result.amp);
-    set.clickAmp = makeFlatEnvelope (1.0f);
-    setEnvelopeSet (std::move (set));
+    setEnvelopeSet (makeImportedCurves (result, length));
 
     static const std::pair<const char*, float> sampleParameters[] {
         {"pitchOffset", 0.0f}, {"keytrack", 0.0f}, {"oscOn", 1.0f}, {"oscHarm", 0.0f}, {"oscDrive", 0.0f},

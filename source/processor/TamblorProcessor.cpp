@@ -80,6 +80,10 @@ const juce::String TamblorProcessor::getName() const { return "Borvane"; }
 
 void TamblorProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // A host may call this from its own thread while the framework's message thread re-commits
+    // the curves for the rate: the message thread is held meanwhile (see getStateInformation).
+    const juce::MessageManagerLock messageThreadHeld;
+
     const bool rateChanged = std::abs (currentSampleRate - sampleRate) > 0.5;
     currentSampleRate = sampleRate;
 

@@ -3,7 +3,7 @@
 #include "analysis/AnalyserSettings.h"
 #include "analysis/AnalysisResult.h"
 #include "processor/ParameterLayout.h"
-#include "processor/ParameterSnapshot.h"
+#include "synth/ParameterSnapshot.h"
 #include "processor/RetiredPayloads.h"
 #include "processor/SnapshotSources.h"
 #include "processor/UndoSnapshot.h"
@@ -115,6 +115,7 @@ public:
     void resetClickToBuiltIn();
     void setSilentClick(); // 0.2 s of silence at the current rate, named " "
     // Reads a WAV, AIFF, FLAC (or any registered format) file as the click; false changes nothing.
+    // The three loaders push one undo step with the click when they install one.
     bool loadClickFile (const juce::File& file);
     bool loadUserClick (const juce::String& name);   // a name of getUserClickNames
     bool loadFactoryClick (const juce::String& name); // "Click 1" .. "Click 11"
@@ -293,6 +294,12 @@ private:
     // Restore: cuts the click again from the file it was imported from (importLP, importMode);
     // an unreadable file or a failed analysis leaves the click as it was.
     void restoreImportedTop (const juce::String& path);
+
+    //==============================================================================
+    // Click loading. recordUndo pushes one undo step with the click once the click has been
+    // read; the restore and the library's own save install without one.
+    bool installClickFile (const juce::File& file, bool recordUndo);
+    bool installFactoryClick (const juce::String& name, bool recordUndo);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamblorProcessor)
 };

@@ -133,9 +133,18 @@ void TamblorProcessor::setSilentClick()
 
 bool TamblorProcessor::loadClickFile (const juce::File& file)
 {
+    return installClickFile (file, true);
+}
+
+bool TamblorProcessor::installClickFile (const juce::File& file, bool recordUndo)
+{
     auto click = makeClickSample();
     if (! readAudioFile (file, click->audio, click->sampleRate, click->name))
         return false;
+
+    // A user's choice of click is undone like any other edit; a failed read leaves no step.
+    if (recordUndo)
+        pushUndo (true);
 
     // A library file is named as the click menu lists it, so the menu finds it again.
     const auto folder = getClicksFolder();
@@ -210,7 +219,7 @@ bool TamblorProcessor::saveClickToLibrary (const juce::String& name)
     if (! writeWav24 (file, buffer, click->sampleRate))
         return false;
 
-    if (! loadClickFile (file))
+    if (! installClickFile (file, false))
         return false;
 
     if (before.fullState != nullptr)

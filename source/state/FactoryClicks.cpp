@@ -34,6 +34,11 @@ juce::StringArray getFactoryClickNames()
 
 bool TamblorProcessor::loadFactoryClick (const juce::String& name)
 {
+    return installFactoryClick (name, true);
+}
+
+bool TamblorProcessor::installFactoryClick (const juce::String& name, bool recordUndo)
+{
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
         if (resourceFileName (i) != name + wavSuffix)
@@ -64,6 +69,8 @@ bool TamblorProcessor::loadFactoryClick (const juce::String& name)
         click->sampleRate = reader->sampleRate;
         click->name = name;
 
+        if (recordUndo)
+            pushUndo (true);
         parameters.state.removeProperty ("importedTop", nullptr);
         setClickSample (std::move (click), "factory:" + name);
         return true;

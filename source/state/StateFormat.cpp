@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -157,6 +158,14 @@ std::shared_ptr<ClickSample> decodeEmbeddedClick (const juce::ValueTree& state)
     return click;
 }
 } // namespace
+
+std::unique_ptr<juce::XmlElement> parseStateDocumentText (const juce::String& text)
+{
+    const char* utf8 = text.toRawUTF8();
+    if (! isShallowEnough (utf8, std::strlen (utf8)))
+        return {};
+    return juce::parseXML (text);
+}
 
 bool isRestorableStateDocument (const juce::XmlElement& xml)
 {
@@ -308,14 +317,14 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
         restoreImportedTop (importedTop);
     else if (clickPath.startsWith (factoryPrefix))
     {
-        if (! loadFactoryClick (clickPath.substring (factoryPrefix.length())))
+        if (! installFactoryClick (clickPath.substring (factoryPrefix.length()), false))
             installBuiltIn();
     }
     else if (isReadableRegularFile (clickPath))
     {
         // Only an absolute path to a regular file is opened; one that cannot be read leaves the
         // previous click in place.
-        loadClickFile (juce::File (clickPath));
+        installClickFile (juce::File (clickPath), false);
     }
     else
     {
@@ -326,8 +335,14 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
 }
 
 //==============================================================================
+// A host may save and restore from its own thread while the framework's message thread (in a
+// plug-in on Linux, a thread of its own until the host attaches its run loop) runs the coupling
+// and empties the retired payloads: both work on the same state, so the message thread is held
+// meanwhile. Neither call is real-time.
 void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::MessageManagerLock messageThreadHeld;
+
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
     // one that plays.
@@ -339,6 +354,8 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TamblorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::MessageManagerLock messageThreadHeld;
+
     // Text after the framework's 8-byte header; a chunk nested too deep for the parser is refused.
     if (data == nullptr || sizeInBytes <= 8 || ! isShallowEnough (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8))
         return;

@@ -1,6 +1,6 @@
 #include "synth/EnvelopeSet.h"
 
-#include "processor/ParameterSnapshot.h"
+#include "synth/ParameterSnapshot.h"
 #include "synth/EnvelopeCursor.h"
 
 #include <algorithm>

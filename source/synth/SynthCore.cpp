@@ -162,11 +162,11 @@ void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, ju
     if (sideWritten)
         sideBuffer.clear();
     sideWritten = false;
-    numSplitPoints = 0;
+    chainBlock.numSplitPoints = 0;
     fadingActive = fading.active;
-    blockLength = n;
-    chainParams = &p;
-    chainEnvelopes = &env;
+    chainBlock.length = n;
+    chainBlock.params = &p;
+    chainBlock.envelopes = &env;
     stageBoundariesValid = false;
 
     // 2. Bend smoothing, once per block; the voices interpolate inside it.
@@ -193,14 +193,14 @@ void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, ju
     renderSlots (rendered, n, p, env);
 
     // 5. Each slot through its own chain; the side signal bypasses both.
-    shapeEqCurveOn = env.curveActive[11];
-    kickBandOn = p.kickFilter && (p.clickHP > 21.0f || p.clickLP < 19900.0f || env.curveActive[5] || env.curveActive[6]);
-    masterCutOn = p.masterHP > 20.02f || p.masterLP < 16983.0f || env.curveActive[13] || env.curveActive[14];
+    chainBlock.shapeEqCurveOn = env.curveActive[11];
+    chainBlock.kickBandOn = p.kickFilter && (p.clickHP > 21.0f || p.clickLP < 19900.0f || env.curveActive[5] || env.curveActive[6]);
+    chainBlock.masterCutOn = p.masterHP > 20.02f || p.masterLP < 16983.0f || env.curveActive[13] || env.curveActive[14];
 
-    processChain (*activeChain, currentBuffer, true);
+    processChain (*activeChain, currentBuffer, true, chainBlock);
     if (fadingActive)
     {
-        processChain (*fadingChain, fadingBuffer, false);
+        processChain (*fadingChain, fadingBuffer, false, chainBlock);
         currentBuffer.addFrom (0, 0, fadingBuffer, 0, 0, n);
     }
 
@@ -343,8 +343,8 @@ void SynthCore::noteOn (int key, int velocity, int e, const ParameterSnapshot& p
     startVoice (key, (float) velocity / 127.0f, p, e);
 
     // A hard retrigger restarts the current chain's filters exactly here.
-    if (! p.softRetrigger && numSplitPoints < maxSplitPoints)
-        splitPoints[numSplitPoints++] = e;
+    if (! p.softRetrigger && chainBlock.numSplitPoints < maxSplitPoints)
+        chainBlock.splitPoints[chainBlock.numSplitPoints++] = e;
 
     if (p.keytrack)
     {
@@ -428,7 +428,7 @@ void SynthCore::moveToFading (int offset) noexcept
 
     float* mid = currentBuffer.getWritePointer (0);
     float* faded = fadingBuffer.getWritePointer (0);
-    fadingBuffer.clear (0, blockLength);
+    fadingBuffer.clear (0, chainBlock.length);
     if (offset > 0)
     {
         juce::FloatVectorOperations::copy (faded, mid, offset);

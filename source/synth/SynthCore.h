@@ -1,6 +1,7 @@
 #pragma once
 
-#include "processor/ParameterSnapshot.h"
+#include "synth/ParameterSnapshot.h"
+#include "synth/ChainBlock.h"
 #include "synth/ClickSample.h"
 #include "synth/CurveKnob.h"
 #include "synth/DriveShaper.h"
@@ -111,21 +112,12 @@ public:
     std::atomic<int> soundingNote {-1};      // note of the current voice, -1 when silent
 
     // --- chain stage (filters and distortion) ---
-    // Per-block inputs of processChain, set by renderBlock before it runs the chains.
-    static constexpr int maxSplitPoints = 8;
-    int blockLength = 0;                  // samples in the current block
-    int splitPoints[maxSplitPoints] {};   // block positions of hard retriggers, in order
-    int numSplitPoints = 0;
-    const ParameterSnapshot* chainParams = nullptr; // this block's snapshot
-    const EnvelopeSet* chainEnvelopes = nullptr;    // this block's curves
-    bool shapeEqCurveOn = false; // the eqShape curve is active
-    bool kickBandOn = false;     // kickFilter on with a click filter off its end or following a curve
-    bool masterCutOn = false;    // a master cut knob off its end or following a curve
+    static constexpr int maxSplitPoints = ChainBlock::maxSplitPoints;
 
-    // Audio thread: the chain over the first blockLength samples of mono: distortion/FX stage
+    // Audio thread: the chain over the first block.length samples of mono: distortion/FX stage
     // (with the shape EQ), kick filter band, master cuts. The current voice's chain restarts
-    // each stage at the split points.
-    void processChain (VoiceChain& chain, juce::AudioBuffer<float>& mono, bool isCurrent);
+    // each stage at the block's split points.
+    static void processChain (VoiceChain& chain, juce::AudioBuffer<float>& mono, bool isCurrent, const ChainBlock& block);
 
     // Audio thread: samples start..end-1 of mono through one stage of chain.
     static void distortionStage (VoiceChain& chain, juce::AudioBuffer<float>& mono, int start, int end,
@@ -154,6 +146,8 @@ private:
     void applyOutputGain (int n, const ParameterSnapshot& p, const EnvelopeSet& env) noexcept;
     bool delayAndCheck (int n, bool withSide) noexcept;
     const StageBoundaries& blockStageBoundaries (const EnvelopeSet& env) noexcept;
+
+    ChainBlock chainBlock; // this block's inputs of the chains, filled by renderBlock
 
     float bendTarget = 0.0f;       // last pitch-wheel position, -1..1
     float smoothedBend = 0.0f;     // after this block's smoothing step

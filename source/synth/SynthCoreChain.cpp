@@ -262,35 +262,35 @@ void runInSpans (int n, const int* points, int numPoints, Stage&& stage, Restart
 }
 } // namespace
 
-void SynthCore::processChain (VoiceChain& chain, juce::AudioBuffer<float>& mono, bool isCurrent)
+void SynthCore::processChain (VoiceChain& chain, juce::AudioBuffer<float>& mono, bool isCurrent, const ChainBlock& block)
 {
-    if (chainParams == nullptr || chainEnvelopes == nullptr || mono.getNumChannels() < 1)
+    if (block.params == nullptr || block.envelopes == nullptr || mono.getNumChannels() < 1)
         return;
 
-    const auto& p = *chainParams;
-    const auto& env = *chainEnvelopes;
-    const int n = juce::jlimit (0, mono.getNumSamples(), blockLength);
-    const int numSplits = isCurrent ? juce::jlimit (0, maxSplitPoints, numSplitPoints) : 0;
+    const auto& p = *block.params;
+    const auto& env = *block.envelopes;
+    const int n = juce::jlimit (0, mono.getNumSamples(), block.length);
+    const int numSplits = isCurrent ? juce::jlimit (0, maxSplitPoints, block.numSplitPoints) : 0;
 
     // With its curve active the EQ is retuned per sample inside the stage, before any use.
-    if (! shapeEqCurveOn)
+    if (! block.shapeEqCurveOn)
         updateShapeEq (chain, p.eqShape, p.shapeTilt);
 
     // Serial routing keeps the stage running while a type is set or a morph to Off runs, so
     // that a change of type is seen and blended.
     const bool serialBusy = p.fxSerial && (chain.fxTypeNow > 0 || chain.fxMorph < 1.0f);
-    if (p.fxType > 0 || chain.eqActive || shapeEqCurveOn || serialBusy)
-        runInSpans (n, splitPoints, numSplits,
+    if (p.fxType > 0 || chain.eqActive || block.shapeEqCurveOn || serialBusy)
+        runInSpans (n, block.splitPoints, numSplits,
             [&] (int a, int b) { distortionStage (chain, mono, a, b, p, env); },
             [&] { chain.resetDistortion(); });
 
-    if (kickBandOn)
-        runInSpans (n, splitPoints, numSplits,
+    if (block.kickBandOn)
+        runInSpans (n, block.splitPoints, numSplits,
             [&] (int a, int b) { kickFilterBand (chain, mono, a, b, p, env); },
             [&] { chain.resetBand(); });
 
-    if (masterCutOn || chain.lowCut.on || chain.highCut.on)
-        runInSpans (n, splitPoints, numSplits,
+    if (block.masterCutOn || chain.lowCut.on || chain.highCut.on)
+        runInSpans (n, block.splitPoints, numSplits,
             [&] (int a, int b) { masterCut (chain, mono, a, b, p, env); },
             [&] { chain.resetCuts(); });
 }

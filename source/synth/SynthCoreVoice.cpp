@@ -215,7 +215,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
     const float fixedRatio = std::exp2 ((p.pitchOffset + key) / 12.0f);
     const double keyFromWidth = 0.01 / length; // the key offset fades in over 10 ms
     const float bendFrom = prevSmoothedBend, bendSpan = smoothedBend - prevSmoothedBend;
-    const float bendSteps = (float) std::max (blockLength, 1);
+    const float bendSteps = (float) std::max (chainBlock.length, 1);
 
     const float oscGain = p.oscOn ? gainFromDb (p.oscGain) : 0.0f;
     const float clickGain = p.clickOn ? gainFromDb (p.clickGain) : 0.0f;

@@ -1,6 +1,7 @@
 #include "ImportTestHelpers.h"
 
 #include "analysis/ImportAudio.h"
+#include "analysis/Mp3EncoderDelay.h"
 
 using namespace import_test;
 
@@ -97,6 +98,33 @@ TEST (ReadAudioFile, Mp3StartsWhereTheLosslessKickStarts)
     };
     for (int lag : {-40, -8, -2, 2, 8, 40, 1105})
         EXPECT_GT (correlation (0), correlation (lag)) << lag;
+}
+
+TEST (ReadAudioFile, Mp3InfoFrameGivesDelayAndLength)
+{
+    // 576 samples of encoder delay and 895 of padding in 27 frames, plus the decoder's 529.
+    const auto span = findMp3AudioSpan (testFile ("formats/kick_soft02.mp3"));
+    EXPECT_EQ (span.start, 576 + 529);
+    EXPECT_EQ (span.length, 27 * 1152 - 576 - 895);
+
+    // Files without a readable info frame are read as decoded.
+    TempFolder temp;
+    juce::MemoryBlock frame (200, true);
+    auto* b = static_cast<juce::uint8*> (frame.getData());
+    b[0] = 0xff;
+    b[1] = 0xfb;
+    std::memcpy (b + 36, "Info", 4);
+    b[43] = 0x0f; // every field present, the block ends inside the seek table
+    const juce::MemoryBlock cases[] {{}, juce::MemoryBlock ("ID3\x04\0\0\x7f\x7f\x7f\x7f", 10), frame};
+    for (const auto& bytes : cases)
+    {
+        const auto f = temp.file ("x.mp3");
+        f.replaceWithData (bytes.getData(), bytes.getSize());
+        const auto other = findMp3AudioSpan (f);
+        EXPECT_EQ (other.start, 0);
+        EXPECT_EQ (other.length, -1);
+    }
+    EXPECT_EQ (findMp3AudioSpan (temp.file ("missing.mp3")).start, 0);
 }
 
 TEST (ReadAudioFile, WavLayoutsReadBackTheirSamples)

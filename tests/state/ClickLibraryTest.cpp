@@ -336,19 +336,58 @@ TEST_F (ClickLibraryTest, SavingADrawnClickBakesItsMask)
     EXPECT_TRUE (identicalAudio (current()->audio, drawn->audio));
 }
 
-TEST_F (ClickLibraryTest, UndoAndRedoOfALoadedClick)
+TEST_F (ClickLibraryTest, EachLoadedClickIsOneUndoStep)
 {
-    const auto before = current();
-    p->pushUndo (true); // as the click menu does before loading
+    const auto builtIn = current();
+    const auto file = writeClick ("Kick.wav", 640);
+
+    // Every loader records its own step; a load that fails records none.
     ASSERT_TRUE (p->loadFactoryClick ("Click 5"));
-    const auto loaded = current();
+    const auto factory = current();
+    ASSERT_TRUE (p->loadClickFile (file));
+    ASSERT_TRUE (p->loadUserClick ("Kick"));
+    EXPECT_EQ (p->undoStack.size(), 3u);
+    EXPECT_FALSE (p->loadFactoryClick ("Click 12"));
+    EXPECT_FALSE (p->loadUserClick ("Nothing"));
+    EXPECT_FALSE (p->loadClickFile (folder.getChildFile ("gone.wav")));
+    EXPECT_EQ (p->undoStack.size(), 3u);
 
     p->undo();
-    EXPECT_TRUE (identicalAudio (current()->audio, before->audio));
-    EXPECT_EQ (p->getClickName(), "Built-in click");
-    p->redo();
-    EXPECT_TRUE (identicalAudio (current()->audio, loaded->audio));
+    p->undo();
+    EXPECT_EQ (current(), factory);
     EXPECT_EQ (p->getClickName(), "Click 5");
+    p->undo();
+    EXPECT_EQ (current(), builtIn);
+    EXPECT_EQ (p->getClickName(), "Built-in click");
+    EXPECT_FALSE (p->parameters.state.hasProperty ("clickData")); // the built-in click again, by absence
+    EXPECT_FALSE (p->parameters.state.hasProperty ("clickSamplePath"));
+
+    p->redo();
+    EXPECT_EQ (current(), factory);
+    EXPECT_EQ (p->getClickName(), "Click 5");
+    EXPECT_EQ (p->redoStack.size(), 2u);
+}
+
+TEST_F (ClickLibraryTest, RestoringAClickRecordsNoStep)
+{
+    // A whole-state step whose document names a factory click: undoing it loads that click
+    // without a step of its own, which would empty the redo stack.
+    ASSERT_TRUE (p->loadFactoryClick ("Click 4"));
+    p->pushUndoSnapshot (p->makeUndoSnapshot (true, true));
+    ASSERT_TRUE (p->loadClickFile (writeClick ("Kick.wav", 640)));
+    ASSERT_EQ (p->undoStack.size(), 3u);
+
+    p->undo();
+    p->undo(); // the whole-state step
+    EXPECT_EQ (p->getClickName(), "Click 4");
+    EXPECT_EQ (p->parameters.state["clickSamplePath"].toString(), "factory:Click 4");
+    EXPECT_EQ (p->undoStack.size(), 1u);
+    EXPECT_EQ (p->redoStack.size(), 2u);
+
+    auto other = makeProcessor();
+    other->restoreState (*p->createStateXml());
+    EXPECT_TRUE (other->undoStack.empty());
+    EXPECT_EQ (other->getClickName(), "Click 4");
 }
 
 TEST_F (ClickLibraryTest, BadClickFilesChangeNothing)

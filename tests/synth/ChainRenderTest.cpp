@@ -235,6 +235,37 @@ TEST (ChainRender, KickFilterTakesOverFromTheClickFilters)
     }
 }
 
+// Each cut or band setting alone switches its stage on for the block: the note no longer
+// renders as the dry voice.
+TEST (ChainRender, EachFilterSettingAloneTakesTheChainIntoThePath)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (ParameterSnapshot&, EnvelopeSet&)> set;
+    } cases[] {
+        { "low cut", [] (auto& p, auto&) { p.masterHP = 400.0f; } },
+        { "high cut", [] (auto& p, auto&) { p.masterLP = 1000.0f; } },
+        { "low cut curve", [] (auto&, auto& env) { env.curves[13] = makeFlatEnvelope (0.5f); env.curveActive[13] = true; } },
+        { "high cut curve", [] (auto&, auto& env) { env.curves[14] = makeFlatEnvelope (0.5f); env.curveActive[14] = true; } },
+        { "band high-pass", [] (auto& p, auto&) { p.kickFilter = true; p.clickHP = 3000.0f; } },
+        { "band low-pass", [] (auto& p, auto&) { p.kickFilter = true; p.clickLP = 300.0f; } },
+        { "band high-pass curve", [] (auto& p, auto& env) { p.kickFilter = true; env.curves[5] = makeFlatEnvelope (0.8f); env.curveActive[5] = true; } },
+        { "band low-pass curve", [] (auto& p, auto& env) { p.kickFilter = true; env.curves[6] = makeFlatEnvelope (0.4f); env.curveActive[6] = true; } },
+    };
+    const int total = (int) (0.2 * rate);
+    for (const auto& c : cases)
+    {
+        Render r;
+        c.set (r.p, r.env);
+        const auto out = r.note (total);
+        // The dry voice of the same settings: click filters left to the band when it is on.
+        auto dryParams = r.p;
+        dryParams.kickFilter = true;
+        EXPECT_GT (maxAbsDifference (out, dryVoice (dryParams, r.env, total), 0, (size_t) total), 0.05f) << c.name;
+    }
+}
+
 // A hard retrigger restarts the current chain at the new note's sample: from there on the
 // output is that of a fresh core playing only the second note.
 TEST (ChainRender, HardRetriggerRestartsTheChain)

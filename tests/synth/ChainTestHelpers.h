@@ -19,7 +19,7 @@ enum class Stage
     distortion,
     band,
     cuts,
-    chain // processChain through a SynthCore with the given flags
+    chain // SynthCore::processChain with the given block inputs
 };
 
 struct ChainRig
@@ -27,7 +27,7 @@ struct ChainRig
     double rate = 44100.0;
     int blockSize = 256;
     VoiceChain chain;
-    SynthCore core;
+    ChainBlock inputs; // the chain stage's inputs (its flags and split points)
     ParameterSnapshot p;
     EnvelopeSet env;
     juce::AudioBuffer<float> buffer;
@@ -49,10 +49,10 @@ struct ChainRig
             case Stage::band: SynthCore::kickFilterBand (chain, buffer, 0, n, p, env); break;
             case Stage::cuts: SynthCore::masterCut (chain, buffer, 0, n, p, env); break;
             case Stage::chain:
-                core.blockLength = n;
-                core.chainParams = &p;
-                core.chainEnvelopes = &env;
-                core.processChain (chain, buffer, true);
+                inputs.length = n;
+                inputs.params = &p;
+                inputs.envelopes = &env;
+                SynthCore::processChain (chain, buffer, true, inputs);
                 break;
         }
         chain.time += n / rate;

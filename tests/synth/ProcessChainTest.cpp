@@ -43,8 +43,8 @@ void fullChain (ChainRig& rig)
     rig.p.masterLP = 9000.0f;
     rig.p.masterHPSlope = 4;
     rig.p.masterLPSlope = 4;
-    rig.core.kickBandOn = true;
-    rig.core.masterCutOn = true;
+    rig.inputs.kickBandOn = true;
+    rig.inputs.masterCutOn = true;
 }
 
 // A per-knob curve that jumps between the ends of its range every 5 % of the note.
@@ -80,7 +80,7 @@ TEST (ProcessChain, MasterCutsFollowTheDistortion)
     rig.p.distAmt = 1.0f; // a square wave of +-1/3
     rig.p.masterHP = 2000.0f;
     rig.p.masterHPSlope = 4;
-    rig.core.masterCutOn = true;
+    rig.inputs.masterCutOn = true;
     const auto out = rig.process (Stage::chain, sine (200.0, rig.rate, 0.5));
 
     const double harmonic11 = 4.0 / (3.0 * pi * 11.0); // 2200 Hz, about 1 dB into the cut
@@ -99,8 +99,8 @@ TEST (ProcessChain, RestartsAtSplitPoints)
 
     ChainRig rig (44100.0, n);
     fullChain (rig);
-    rig.core.splitPoints[0] = split;
-    rig.core.numSplitPoints = 1;
+    rig.inputs.splitPoints[0] = split;
+    rig.inputs.numSplitPoints = 1;
     const auto out = rig.process (Stage::chain, in);
 
     ChainRig fresh (44100.0, n);
@@ -114,13 +114,13 @@ TEST (ProcessChain, RestartsAtSplitPoints)
     // Without split points (or as the fading chain) the stage runs on across the point.
     ChainRig fading (44100.0, n);
     fullChain (fading);
-    fading.core.splitPoints[0] = split;
-    fading.core.numSplitPoints = 1;
-    fading.core.blockLength = n;
+    fading.inputs.splitPoints[0] = split;
+    fading.inputs.numSplitPoints = 1;
+    fading.inputs.length = n;
     std::copy (in.begin(), in.end(), fading.buffer.getWritePointer (0));
-    fading.core.chainParams = &fading.p;
-    fading.core.chainEnvelopes = &fading.env;
-    fading.core.processChain (fading.chain, fading.buffer, false);
+    fading.inputs.params = &fading.p;
+    fading.inputs.envelopes = &fading.env;
+    SynthCore::processChain (fading.chain, fading.buffer, false, fading.inputs);
     EXPECT_GT (std::abs (fading.buffer.getSample (0, split + 5) - out[(size_t) split + 5]), 1.0e-5f);
 }
 
@@ -130,12 +130,12 @@ TEST (ProcessChain, CutsRunOnUntilSwitchedOff)
 {
     ChainRig rig;
     rig.p.masterHP = 200.0f;
-    rig.core.masterCutOn = true;
+    rig.inputs.masterCutOn = true;
     rig.process (Stage::chain, kickLike (rig.rate, 0.05));
     ASSERT_TRUE (rig.chain.lowCut.on);
 
     rig.p.masterHP = 20.0f;
-    rig.core.masterCutOn = false;
+    rig.inputs.masterCutOn = false;
     rig.process (Stage::chain, kickLike (rig.rate, 0.01));
     EXPECT_TRUE (rig.chain.lowCut.on); // still gliding down
     rig.process (Stage::chain, kickLike (rig.rate, 0.2));
@@ -160,7 +160,7 @@ TEST (ProcessChain, ExtremeSettingsStayFiniteAndStable)
             ChainRig rig (rate, 128);
             fullChain (rig);
             rig.p.length = 300.0f;
-            rig.core.shapeEqCurveOn = setting == jumpingCurves;
+            rig.inputs.shapeEqCurveOn = setting == jumpingCurves;
 
             switch (setting)
             {

@@ -137,7 +137,7 @@ TEST (ShapeEq, CurveDrivesTheEq)
         ChainRig curve, reference;
         curve.env.curves[11] = makeFlatEnvelope (curveValue);
         curve.env.curveActive[11] = true;
-        curve.core.shapeEqCurveOn = true;
+        curve.inputs.shapeEqCurveOn = true;
         const double d = 2.0 * curveValue - 1.0; // the knob value / 10
         const double gain = toneGainDb (curve, Stage::chain, 5000.0) - toneGainDb (reference, Stage::distortion, 5000.0);
         EXPECT_NEAR (gain, intendedDb ((float) d, false, 5000.0, curve.rate), 0.05) << curveValue;
