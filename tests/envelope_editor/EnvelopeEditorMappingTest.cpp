@@ -206,7 +206,7 @@ TEST_F (EditorMapping, ZeroSizedPlotGivesFiniteMappings)
         for (const int mode : {EnvelopeEditor::pitch, EnvelopeEditor::amp})
         {
             ed->setMode (mode);
-            for (const float x : {-10.0f, 0.0f, 52.0f, 500.0f})
+            for (const float x : {-10.0f, 0.0f, 36.0f, 52.0f, 500.0f})
             {
                 EXPECT_TRUE (std::isfinite (p.xToTime (x)));
                 EXPECT_TRUE (std::isfinite (p.yToValue (x)));

@@ -262,6 +262,12 @@ TEST (SoundEdits, GlueOfTheWholeClickLeavesTheSilentClick)
     EXPECT_EQ (p->getClickName(), " ");
     EXPECT_EQ (std::atomic_load (&p->clickSample)->audio.getMagnitude (0, 0, 8820), 0.0f);
 
+    // One sample left is no click either.
+    auto one = makeRichSound();
+    one->glueRange (1.0f / 22050.0f, 0.9f);
+    EXPECT_EQ (one->getClickName(), " ");
+    EXPECT_GE (std::atomic_load (&one->clickSample)->audio.getNumSamples(), 2);
+
     // A span past the end of the click leaves the click alone.
     auto q = makeRichSound();
     const auto click = std::atomic_load (&q->clickSample);

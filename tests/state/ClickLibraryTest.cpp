@@ -226,6 +226,12 @@ TEST_F (ClickLibraryTest, ListingFindsAnyCaseSortsAndResolvesToTheListedFile)
     ASSERT_EQ (::symlink (folder.getFullPathName().toRawUTF8(), folder.getChildFile ("a/loop").getFullPathName().toRawUTF8()), 0);
     EXPECT_TRUE (p->getUserClickNames().contains ("a/one"));
     EXPECT_FALSE (p->getUserClickNames().contains ("a/loop/KICK"));
+
+    // A Linux file name may hold a backslash: it is the name, not a folder.
+    writeClick ("Back\\slash.wav", 420);
+    EXPECT_TRUE (p->getUserClickNames().contains ("Back\\slash"));
+    ASSERT_TRUE (p->loadUserClick ("Back\\slash"));
+    EXPECT_EQ (current()->audio.getNumSamples(), 420);
 }
 
 TEST_F (ClickLibraryTest, SavedClickIsListedLoadedAndLimitedTo0999)

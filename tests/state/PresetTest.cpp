@@ -2,6 +2,7 @@
 
 #include "state/FactoryArchive.h"
 #include "state/PresetFolders.h"
+#include "state/UserFolders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,6 +217,24 @@ TEST_F (Presets, OlderFolderIsIgnoredWhileTheNewOneHoldsPresets)
     writePreset (documents.getChildFile ("Orvalle Audio/Tamblor/Old.tbpreset"), 900.0f);
     getUserPresetFolder();
     EXPECT_FALSE (userFolder().getChildFile ("Old.tbpreset").exists());
+}
+
+// Without a Documents folder the presets live under the home folder, never at the root.
+TEST_F (Presets, NoDocumentsFolderFallsBackToTheHomeFolder)
+{
+    const auto home = root.getChildFile ("home");
+    home.createDirectory();
+    for (const auto* variable : {"HOME", "XDG_CONFIG_HOME"})
+        previous.emplace_back (variable, juce::SystemStats::getEnvironmentVariable (variable, {}));
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    unsetenv ("BORVANE_DOCUMENTS_DIR");
+
+    EXPECT_EQ (getDocumentsFolder(), home);
+    EXPECT_TRUE (getUserPresetFolder().isAChildOf (home));
+
+    home.getChildFile ("Documents").createDirectory();
+    EXPECT_EQ (getDocumentsFolder(), home.getChildFile ("Documents"));
 }
 
 // Bad files load nothing and change nothing; absurd values fall back and still play.

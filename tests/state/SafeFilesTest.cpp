@@ -102,6 +102,31 @@ TEST (SafeFiles, WavReplacesLeftoversAndLinksWithoutWritingThroughThem)
     EXPECT_EQ (s.folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 2);
 }
 
+TEST (SafeFiles, AWriteThatFailsHalfwayLeavesTheTargetAndNoTemporaryFile)
+{
+    const ScratchFolder s;
+    const auto target = s.folder.getChildFile ("kick.wav");
+    target.replaceWithText ("the user's click");
+
+    juce::File seen;
+    EXPECT_FALSE (replaceFileSafely (target, [&] (const juce::File& temp)
+        {
+        seen = temp;
+        temp.replaceWithText ("half a file");
+        return false; }));
+    EXPECT_NE (seen, target);
+    EXPECT_EQ (seen.getParentDirectory(), s.folder);
+    EXPECT_FALSE (seen.exists());
+    EXPECT_EQ (target.loadFileAsString(), "the user's click");
+    EXPECT_EQ (s.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // Success replaces the target whole.
+    EXPECT_TRUE (replaceFileSafely (target, [] (const juce::File& temp)
+        { return temp.replaceWithText ("new"); }));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (s.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
 TEST (SafeFiles, RegularFilesOnly)
 {
     const ScratchFolder s;

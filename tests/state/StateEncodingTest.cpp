@@ -224,6 +224,10 @@ TEST (WaveTableEncoding, ReadsStridesAndRefusesMalformedBlocks)
     nanCount[0] = std::numeric_limits<float>::quiet_NaN();
     auto shortByOne = shapeFloats (2, 1281);
     shortByOne.pop_back();
+    // (n x 1282 + 2) x 4 bytes wraps to this block's 264 bytes in 32-bit arithmetic.
+    std::vector<float> wrappingCount (66, 0.0f);
+    wrappingCount[0] = 214413344.0f;
+    wrappingCount[1] = 1281.0f;
 
     const struct
     {
@@ -238,6 +242,7 @@ TEST (WaveTableEncoding, ReadsStridesAndRefusesMalformedBlocks)
         { "an infinite start", infStart },
         { "a huge count", hugeCount },
         { "a count not a number", nanCount },
+        { "a count whose size wraps", wrappingCount },
         { "header only", { 1.0f } },
     };
     for (const auto& b : bad)
@@ -337,4 +342,30 @@ TEST (EmbeddedAudio, FailuresGiveNoSample)
 
     ClickSample empty;
     EXPECT_TRUE (encodeEmbeddedAudio (empty, scale).isEmpty()); // no channels: no writer
+}
+
+TEST (EmbeddedAudio, DeclaredLengthBeyondTheLimitIsRefusedBeforeReading)
+{
+    float scale = 0.0f;
+    const auto good = encodeEmbeddedAudio (makeClick (1, 300, 0.5f), scale);
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (bytes, good));
+    juce::MemoryBlock block (bytes.getData(), bytes.getDataSize());
+    auto* b = static_cast<juce::uint8*> (block.getData());
+    ASSERT_EQ (b[4] & 0x7f, 0); // the stream info comes first
+
+    // The 36-bit total sample count ends the 64 bits after the block sizes and frame sizes.
+    const auto declare = [&] (juce::uint64 total)
+    {
+        b[21] = (juce::uint8) ((b[21] & 0xf0) | ((total >> 32) & 0x0f));
+        for (int i = 0; i < 4; ++i)
+            b[22 + i] = (juce::uint8) (total >> (24 - 8 * i));
+        return decodeEmbeddedAudio (juce::Base64::toBase64 (block.getData(), block.getSize()), scale, {});
+    };
+
+    const auto same = declare (300);
+    ASSERT_NE (same, nullptr);
+    EXPECT_EQ (same->audio.getNumSamples(), 300);
+    for (const juce::uint64 total : { (juce::uint64) (1 << 23) + 1, (juce::uint64) 0xfffffffffULL })
+        EXPECT_EQ (declare (total), nullptr) << total;
 }
