@@ -5,7 +5,7 @@ set(BORVANE_TESTDATA_DIR "${CMAKE_CURRENT_SOURCE_DIR}/../shared/testdata" CACHE 
 
 # Consumers of the shared code see the framework's headers exactly as the shared code does.
 function(borvane_use_shared_code target)
-    target_link_libraries(${target} PRIVATE Borvane)
+    target_link_libraries(${target} PRIVATE Borvane BorvaneEngine)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Borvane,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:Borvane,INTERFACE_COMPILE_DEFINITIONS>

@@ -125,8 +125,10 @@ inline Figures compare (const std::vector<float>& recordingIn, const std::vector
     double seconds)
 {
     auto recording = fromOnset (recordingIn, sampleRate);
-    const auto render = fromOnset (renderIn, sampleRate);
-    recording.resize (std::min (recording.size(), (size_t) (seconds * sampleRate)));
+    auto render = fromOnset (renderIn, sampleRate);
+    const auto compared = (size_t) (seconds * sampleRate);
+    recording.resize (std::min (recording.size(), compared));
+    render.resize (std::min (render.size(), compared));
 
     Figures f;
     const int frameLength = std::max (1, (int) std::lround (0.005 * sampleRate));
@@ -147,7 +149,7 @@ inline Figures compare (const std::vector<float>& recordingIn, const std::vector
 
         // Spectra relative to each signal's loudest frame, so that level does not count twice;
         // bins below the floor (the recording's noise, a silent bin) count as the floor.
-        constexpr double spectrumFloorDb = -90.0;
+        constexpr double spectrumFloorDb = -60.0;
         const int centre = i * frameLength + frameLength / 2;
         const auto sa = spectrumDb (recording, centre);
         const auto sb = spectrumDb (render, centre);

@@ -100,7 +100,13 @@ int main (int argc, char** argv)
                 std::printf ("%-40s %-13s %9.2f %9.2f %9.1f %8.1f", label.toRawUTF8(), choiceNames[choice],
                     f.envelopeErrorDb, f.spectralDistanceDb, f.pitchErrorCents, f.levelDb);
                 if (recording.getNumChannels() > 1)
-                    std::printf (" %8.2f", sideErrorDb (recording, render, rate, seconds));
+                {
+                    const double side = sideErrorDb (recording, render, rate, seconds);
+                    if (side < 0.0)
+                        std::printf (" %8s", "none");
+                    else
+                        std::printf (" %8.2f", side);
+                }
                 std::printf ("\n");
             }
         }

@@ -2,6 +2,7 @@
 
 #include "analysis/ImportAudio.h"
 #include "analysis/SampleAnalyser.h"
+#include "state/StateDocument.h"
 #include "state/EmbeddedAudio.h"
 #include "state/WaveTableEncoding.h"
 
@@ -438,7 +439,10 @@ juce::String TamblorProcessor::switchImportChoice (int choice)
     {
         const SavedProperty savedMemory (state, ids.synthMemory);
         if (auto xml = createStateXml())
+        {
+            xml->removeAttribute (ids.synthMemory); // an older memory inside would only grow
             state.setProperty (ids.synthMemory, xml->toString(), nullptr);
+        }
 
         // The same audio analysed another way: its memory and its origin stay.
         const auto message = importAudio (source, choice, true, false);
@@ -449,7 +453,7 @@ juce::String TamblorProcessor::switchImportChoice (int choice)
 
     if (! inSynthesis && choice == synthesisChoice)
     {
-        if (auto memory = juce::parseXML (state[ids.synthMemory].toString()))
+        if (auto memory = parseStateDocumentText (state[ids.synthMemory].toString()))
         {
             resetRequest = true;
             // Everything the memory replaces (click, source, tables) comes back with one undo.

@@ -156,7 +156,7 @@ void TamblorProcessor::parameterChanged (const juce::String& parameterID, float 
 //==============================================================================
 void TamblorProcessor::flushPendingCoupling()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
         handleUpdateNowIfNeeded();
 }
 

@@ -1,4 +1,5 @@
 #include "state/FactoryArchive.h"
+#include "state/StateDocument.h"
 
 #include <BinaryData.h>
 
@@ -46,7 +47,7 @@ std::unique_ptr<juce::XmlElement> readArchivePresetXml (const juce::String& name
         std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
         if (stream == nullptr)
             continue;
-        return juce::parseXML (stream->readEntireStreamAsString());
+        return parseStateDocumentText (stream->readEntireStreamAsString());
     }
     return {};
 }

@@ -16,7 +16,7 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
     constexpr juce::int64 maxPresetBytes = 64 * 1024 * 1024;
     if (! isReadableRegularFile (file) || file.getSize() > maxPresetBytes)
         return {};
-    return juce::parseXML (file);
+    return parseStateDocumentText (file.loadFileAsString());
 }
 } // namespace
 

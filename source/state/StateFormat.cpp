@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -157,6 +158,14 @@ std::shared_ptr<ClickSample> decodeEmbeddedClick (const juce::ValueTree& state)
     return click;
 }
 } // namespace
+
+std::unique_ptr<juce::XmlElement> parseStateDocumentText (const juce::String& text)
+{
+    const char* utf8 = text.toRawUTF8();
+    if (! isShallowEnough (utf8, std::strlen (utf8)))
+        return {};
+    return juce::parseXML (text);
+}
 
 bool isRestorableStateDocument (const juce::XmlElement& xml)
 {
@@ -337,8 +346,7 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
     // one that plays.
-    if (messageThreadHeld.lockWasGained())
-        handleUpdateNowIfNeeded();
+    flushPendingCoupling();
 
     if (auto xml = createStateXml())
         copyXmlToBinary (*xml, destData);

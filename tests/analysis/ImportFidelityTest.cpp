@@ -28,6 +28,34 @@ TEST (ImportFidelity, SynthesisFollowsRealKicks)
     }
 }
 
+// SAMPLE adds the oscillator and the residual cut against it back up to the recording; the
+// sampler plays the recording itself.
+TEST (ImportFidelity, SampleAndSamplerReproduceEveryKickTheyTake)
+{
+    for (const char* folder : {"kicks", "formats"})
+    {
+        auto files = testDataDir().getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*");
+        files.sort();
+        for (const auto& file : files)
+            for (int choice : {0, 2})
+            {
+                TamblorProcessor p;
+                juce::AudioBuffer<float> audio;
+                double rate = 0.0;
+                juce::String name;
+                ASSERT_TRUE (p.readAudioFile (file, audio, rate, name));
+                if (p.importSampleFile (file, choice).isNotEmpty())
+                    continue;
+                const double seconds = p.getParameterSnapshot().length * 0.001;
+                const auto f = fidelity::compare (fidelity::monoOf (audio), fidelity::monoOf (renderNote (p, rate)), rate, seconds);
+                const auto what = file.getFileName() + " as " + juce::String (choice);
+                EXPECT_LT (f.envelopeErrorDb, 0.1) << what;
+                EXPECT_LT (f.spectralDistanceDb, 0.5) << what;
+                EXPECT_LT (f.pitchErrorCents, 1.0) << what;
+            }
+    }
+}
+
 // A kick shorter than the shortest note (50 ms) keeps its curves' absolute times, so that the
 // SAMPLE import, oscillator plus the residual cut against it, still adds up to the recording.
 TEST (ImportFidelity, AKickShorterThanTheShortestNotePlaysAsAnalysed)

@@ -210,6 +210,7 @@ TEST_F (EditorPaint, PointReadouts)
         p.lock = false;
         const auto text = readout (EnvelopeEditor::pitch, p);
         EXPECT_TRUE (text.contains (" Hz")) << text;
+        EXPECT_TRUE (text.fromFirstOccurrenceOf (" Hz", false, false).startsWith ("   ")) << text;
         EXPECT_TRUE (text.endsWith ("120 ms")) << text;
     }
 

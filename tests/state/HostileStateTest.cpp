@@ -1,4 +1,5 @@
 #include "StateTestHelpers.h"
+#include "state/StateDocument.h"
 
 #include <cstring>
 
@@ -107,6 +108,11 @@ TEST (HostileState, ElementsBeyondAnyDocumentOfOursAreRefusedQuickly)
         EXPECT_NO_THROW (setStateFromText (*p, juce::String (*text)));
         EXPECT_FLOAT_EQ (p->getParameterValue ("length"), 250.0f) << "the document is refused whole";
     }
+
+    // Documents parsed from text elsewhere (presets, the synthesis memory kept inside a state)
+    // take the same depth check.
+    EXPECT_EQ (parseStateDocumentText (juce::String (deep)), nullptr);
+    EXPECT_NE (parseStateDocumentText ("<TamblorState cutVer=\"2\"><envelopes><pitch/></envelopes></TamblorState>"), nullptr);
 }
 
 TEST (HostileState, RestoredPayloadsPlayAtNoDangerousLevel)

@@ -234,11 +234,12 @@ TEST_F (Presets, BadPresetFilesChangeNothing)
     const auto name = p->presetName;
     const auto undoSteps = p->undoStack.size();
 
-    // A sound document nested far deeper than any the program writes is refused whole.
+    // A sound document nested far deeper than any the program writes is refused whole, before
+    // the parser's recursion could overflow the stack.
     std::string deep ("<TamblorState cutVer=\"2\"><PARAM id=\"length\" value=\"900\"/>");
-    for (int k = 0; k < 100; ++k)
+    for (int k = 0; k < 1000000; ++k)
         deep += "<e>";
-    for (int k = 0; k < 100; ++k)
+    for (int k = 0; k < 1000000; ++k)
         deep += "</e>";
     deep += "</TamblorState>";
 

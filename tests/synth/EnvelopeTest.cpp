@@ -182,6 +182,18 @@ TEST (Envelope, SortPoints)
     EXPECT_EQ (e.points[0].v, 2.0f);
     EXPECT_EQ (e.points[1].v, 3.0f);
     EXPECT_EQ (e.points[2].v, 1.0f);
+
+    // Points at one time keep their order, so bends and flags never move to a neighbour.
+    Envelope same;
+    for (int i = 0; i < 64; ++i)
+        same.points.push_back (pt ((i * 7) % 3 == 0 ? 0.5f : 0.2f, (float) i, (float) i / 64.0f));
+    same.sortPoints();
+    for (size_t i = 1; i < same.points.size(); ++i)
+        if (same.points[i - 1].t == same.points[i].t)
+        {
+            EXPECT_LT (same.points[i - 1].v, same.points[i].v) << i;
+            EXPECT_EQ (same.points[i].c, same.points[i].v / 64.0f) << i;
+        }
 }
 
 TEST (Envelope, CountCycles)
