@@ -112,6 +112,8 @@ public:
     // Installs click (null allowed) and records it in the state: by path (file and factory
     // clicks), embedded (every other click), or not at all (the built-in click).
     void setClickSample (std::shared_ptr<ClickSample> click, const juce::String& path);
+    // These two record no undo step (imports, INIT and glue call them inside their own); a
+    // control that calls them for the user pushes pushUndo (true) first.
     void resetClickToBuiltIn();
     void setSilentClick(); // 0.2 s of silence at the current rate, named " "
     // Reads a WAV, AIFF, FLAC (or any registered format) file as the click; false changes nothing.

@@ -537,6 +537,29 @@ TEST (RealTimeSafety, ClickStrokesWhilePlayingAllocateNothingThere)
     EXPECT_TRUE (testing_helpers::allFinite (out));
 }
 
+TEST (RealTimeSafety, ClickAndPresetLoadsWhilePlayingAllocateNothingThere)
+{
+    // Every way a click is replaced: the library's loaders, the silent and built-in clicks,
+    // undo and redo of a load, and a preset that brings its own click.
+    TamblorProcessor proc;
+    int k = 0, allocations = 0, frees = 0;
+    const auto out = playWhile (proc, [&] {
+        switch (k++ % 6)
+        {
+            case 0: proc.loadFactoryClick ("Click " + juce::String (1 + k % 11)); break;
+            case 1: proc.setSilentClick(); break;
+            case 2: proc.undo(); break;
+            case 3: proc.redo(); break;
+            case 4: proc.resetClickToBuiltIn(); break;
+            default: proc.loadPreset ("Default"); break;
+        }
+    }, allocations, frees);
+    EXPECT_GT (k, 6);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_TRUE (testing_helpers::allFinite (out));
+}
+
 TEST (RealTimeSafety, ImportsWhilePlayingAllocateNothingThere)
 {
     TamblorProcessor proc;
