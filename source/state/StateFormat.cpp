@@ -93,22 +93,50 @@ juce::ValueTree treeFromDocument (const juce::XmlElement& xml, const juce::Ident
     return tree;
 }
 
-// Nesting depth of an XML text, counted before it is parsed: the parser recurses per level.
-// Attribute values cannot hold a raw '<', so the count is exact outside comments and CDATA.
+// Nesting depth and attributes per element of an XML text, counted before it is parsed: the
+// parser recurses per level, and every distinct attribute name goes into the framework's string
+// pool, at a cost that grows with the square of their number. Attribute values cannot hold a raw
+// '<', so the counts are exact outside comments and CDATA.
 bool isShallowEnough (const char* text, size_t size)
 {
-    int depth = 0;
+    int depth = 0, attributes = 0;
+    bool inTag = false;
+    char quote = 0;
     for (size_t i = 0; i + 1 < size; ++i)
     {
-        if (text[i] == '<')
+        const char c = text[i];
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (inTag)
+        {
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '=' && ++attributes > maxAttributesPerElement)
+                return false;
+            else if (c == '>')
+                inTag = false;
+        }
+
+        if (c == '<')
         {
             const char next = text[i + 1];
             if (next == '/')
+            {
                 --depth;
-            else if (next != '!' && next != '?' && ++depth > maxDocumentDepth + 1)
-                return false;
+            }
+            else if (next != '!' && next != '?')
+            {
+                if (++depth > maxDocumentDepth + 1)
+                    return false;
+                inTag = true;
+                attributes = 0;
+            }
         }
-        else if (text[i] == '/' && text[i + 1] == '>')
+        else if (c == '/' && text[i + 1] == '>')
         {
             --depth;
         }

@@ -109,9 +109,10 @@ TEST (HostileState, ElementsBeyondAnyDocumentOfOursAreRefusedQuickly)
         EXPECT_FLOAT_EQ (p->getParameterValue ("length"), 250.0f) << "the document is refused whole";
     }
 
-    // Documents parsed from text elsewhere (presets, the synthesis memory kept inside a state)
-    // take the same depth check.
+    // Both are refused from the text, before the parser sees them; documents parsed from text
+    // elsewhere (presets, the synthesis memory kept inside a state) take the same check.
     EXPECT_EQ (parseStateDocumentText (juce::String (deep)), nullptr);
+    EXPECT_EQ (parseStateDocumentText (juce::String (wide)), nullptr);
     EXPECT_NE (parseStateDocumentText ("<TamblorState cutVer=\"2\"><envelopes><pitch/></envelopes></TamblorState>"), nullptr);
 }
 
