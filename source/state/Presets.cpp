@@ -32,10 +32,7 @@ bool TamblorProcessor::loadPreset (const juce::String& name)
 
     // The restore replaces click, source and wave tables too: only the whole state brings the
     // previous sound back.
-    undoStack.push_back (makeUndoSnapshot (true, true));
-    if (undoStack.size() > maxUndoSteps)
-        undoStack.erase (undoStack.begin());
-    redoStack.clear();
+    pushUndoSnapshot (makeUndoSnapshot (true, true));
 
     // Loading a preset never changes the interface scale.
     const auto guiScale = parameters.state.getProperty (guiScaleId);
