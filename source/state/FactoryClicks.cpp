@@ -37,7 +37,7 @@ bool TamblorProcessor::loadFactoryClick (const juce::String& name)
     return installFactoryClick (name, true);
 }
 
-bool TamblorProcessor::installFactoryClick (const juce::String& name, bool recordUndo)
+std::shared_ptr<ClickSample> readFactoryClick (const juce::String& name)
 {
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
@@ -47,13 +47,13 @@ bool TamblorProcessor::installFactoryClick (const juce::String& name, bool recor
         int size = 0;
         const char* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
         if (data == nullptr || size <= 0)
-            return false;
+            return {};
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (
             wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
         if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max() || ! (reader->sampleRate > 0.0))
-            return false;
+            return {};
 
         // All of it, the channels mixed to one.
         const int channels = (int) reader->numChannels, length = (int) reader->lengthInSamples;
@@ -68,12 +68,20 @@ bool TamblorProcessor::installFactoryClick (const juce::String& name, bool recor
             click->audio.addFrom (0, 0, all, ch, 0, length, 1.0f / (float) channels);
         click->sampleRate = reader->sampleRate;
         click->name = name;
-
-        if (recordUndo)
-            pushUndo (true);
-        parameters.state.removeProperty ("importedTop", nullptr);
-        setClickSample (std::move (click), "factory:" + name);
-        return true;
+        return click;
     }
-    return false;
+    return {};
+}
+
+bool TamblorProcessor::installFactoryClick (const juce::String& name, bool recordUndo)
+{
+    auto click = readFactoryClick (name);
+    if (click == nullptr)
+        return false;
+
+    if (recordUndo)
+        pushUndo (true);
+    parameters.state.removeProperty ("importedTop", nullptr);
+    setClickSample (std::move (click), "factory:" + name);
+    return true;
 }

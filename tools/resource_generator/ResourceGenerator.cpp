@@ -9,6 +9,7 @@
 // The output is the same on every run.
 
 #include "processor/TamblorProcessor.h"
+#include "state/ClickLibrary.h"
 #include "state/EmbeddedAudio.h"
 
 #include <BinaryData.h>
@@ -171,24 +172,6 @@ void resetToDefaultSound (TamblorProcessor& p)
     p.presetName = {};
 }
 
-std::shared_ptr<ClickSample> readFactoryClick (int n)
-{
-    const auto resource = "Click_" + juce::String (n) + "_wav";
-    int size = 0;
-    const char* data = BinaryData::getNamedResource (resource.toRawUTF8(), size);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
-    if (reader == nullptr)
-        return {};
-    auto click = makeClickSample();
-    click->audio.setSize (1, (int) reader->lengthInSamples);
-    reader->read (&click->audio, 0, click->audio.getNumSamples(), 0, true, false);
-    click->sampleRate = reader->sampleRate;
-    click->name = "Click " + juce::String (n);
-    return click;
-}
-
 [[noreturn]] void fail (const juce::String& message)
 {
     std::fprintf (stderr, "resource generator: %s\n", message.toRawUTF8());
@@ -277,7 +260,7 @@ juce::String buildPreset (const PresetSpec& spec, float outGainOffset)
     }
     else if (spec.click == ClickSource::embedded)
     {
-        const auto click = readFactoryClick (spec.factoryClick);
+        const auto click = readFactoryClick ("Click " + juce::String (spec.factoryClick));
         if (click == nullptr)
             fail ("cannot read factory click " + juce::String (spec.factoryClick));
         float scale = 1.0f;
