@@ -3,17 +3,19 @@
 #include "StateTestHelpers.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace preset_test
 {
 // Documents and the all-users data folder in a fresh folder of each test; the variables are put
-// back afterwards.
+// back afterwards. The process id keeps tests that ctest starts together out of each other's
+// folders: a free name alone is taken by both and deleted under the other by the first to end.
 class PresetFolders : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("borvane-presets", {}, false);
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("borvane-presets-" + juce::String ((int) getpid()), {}, false);
         documents = root.getChildFile ("Documents");
         common = root.getChildFile ("Common");
         documents.createDirectory();
