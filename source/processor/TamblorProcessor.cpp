@@ -2,6 +2,7 @@
 
 #include "editor/TamblorEditor.h"
 
+#include "processor/MessageThreadHold.h"
 #include "processor/SpinWait.h"
 #include "state/ClickLibrary.h"
 #include "state/PresetFolders.h"
@@ -82,7 +83,7 @@ void TamblorProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     // A host may call this from its own thread while the framework's message thread re-commits
     // the curves for the rate: the message thread is held meanwhile (see getStateInformation).
-    const juce::MessageManagerLock messageThreadHeld;
+    const MessageThreadHold messageThreadHeld;
 
     const bool rateChanged = std::abs (currentSampleRate - sampleRate) > 0.5;
     currentSampleRate = sampleRate;

@@ -1,5 +1,6 @@
 #include "processor/TamblorProcessor.h"
 
+#include "processor/MessageThreadHold.h"
 #include "state/EmbeddedAudio.h"
 #include "state/MaskEncoding.h"
 #include "state/SafeFiles.h"
@@ -369,7 +370,7 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
 // meanwhile. Neither call is real-time.
 void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const juce::MessageManagerLock messageThreadHeld;
+    const MessageThreadHold messageThreadHeld;
 
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
@@ -382,7 +383,7 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TamblorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const juce::MessageManagerLock messageThreadHeld;
+    const MessageThreadHold messageThreadHeld;
 
     // Text after the framework's 8-byte header; a chunk nested too deep for the parser is refused.
     if (data == nullptr || sizeInBytes <= 8 || ! isShallowEnough (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8))
