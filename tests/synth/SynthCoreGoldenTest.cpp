@@ -89,7 +89,38 @@ struct GoldenCase
     int blockSize;
     std::function<void (ParameterSnapshot&, EnvelopeSet&, SynthCore&)> setUp;
     std::vector<TimedMidi> events;
+    // Knob moves during the render: called after each block with the next block's first sample.
+    std::function<void (int, ParameterSnapshot&)> during {};
 };
+
+// Every chain curve (distortion amount and gain, dist filters, shape EQ, kick filter band,
+// master cuts) on a ramp across the note.
+void chainCurves (EnvelopeSet& env, float from, float to)
+{
+    for (int i : {5, 6, 7, 8, 9, 10, 11, 13, 14})
+    {
+        env.curves[(size_t) i] = ramp (from, to, 0.3f);
+        env.curveActive[(size_t) i] = true;
+    }
+}
+
+void fullChain (ParameterSnapshot& p)
+{
+    p.fxType = 5;
+    p.fxSerial = true;
+    p.distAmt = 0.6f;
+    p.distHP = 120.0f;
+    p.distLP = 6000.0f;
+    p.eqShape = 0.4f;
+    p.shapeTilt = true;
+    p.kickFilter = true;
+    p.clickHP = 30.0f;
+    p.clickLP = 14000.0f;
+    p.masterHP = 35.0f;
+    p.masterLP = 9000.0f;
+    p.masterHPSlope = 4;
+    p.masterLPSlope = 4;
+}
 
 juce::MidiMessage wheel (int v)
 {
@@ -179,6 +210,64 @@ std::vector<GoldenCase> goldenCases()
                 core.setOscShape (makeShape (false));
             },
             {{0, on (33)}, {800, wheel (16383)}}},
+        {"full chain, serial Analog", 44100.0, 512, [] (auto& p, auto&, auto&)
+            { fullChain (p); },
+            {{0, on (36)}, {26460, on (43)}}},
+        {"full chain, every chain curve", 48000.0, 256,
+            [] (auto& p, auto& env, auto&)
+            {
+                fullChain (p);
+                chainCurves (env, 0.7f, 0.3f);
+            },
+            {{0, on (36)}, {20000, on (31)}}},
+        {"parallel Hard, dist filter and cut curves, 12 and 30 dB", 44100.0, 128,
+            [] (auto& p, auto& env, auto&)
+            {
+                fullChain (p);
+                p.fxType = 2;
+                p.fxSerial = false;
+                p.eqShape = -0.6f;
+                p.shapeTilt = false;
+                p.masterHPSlope = 0;
+                p.masterLPSlope = 3;
+                chainCurves (env, 0.2f, 0.8f);
+            },
+            {{0, on (36)}, {9000, on (36)}}},
+        {"parallel Analog with noise, presence, fixed filters", 44100.0, 300,
+            [] (auto& p, auto&, auto&)
+            {
+                fullChain (p);
+                p.fxSerial = false;
+                p.eqShape = 0.8f;
+                p.shapeTilt = false;
+                p.masterHPSlope = 1;
+                p.masterLPSlope = 2;
+            },
+            {{0, on (36)}}},
+        {"serial type changes morph, cuts opening", 44100.0, 64,
+            [] (auto& p, auto&, auto&)
+            {
+                fullChain (p);
+                p.fxType = 1;
+                p.fxNoise = false;
+            },
+            {{0, on (36)}, {18000, on (36)}},
+            [] (int sample, ParameterSnapshot& p)
+            {
+                // Soft, Tube, Fold, Hard, Analog, Off, while the filters and cuts move to their open ends.
+                const int types[] {1, 3, 4, 2, 5, 0};
+                p.fxType = types[juce::jlimit (0, 5, sample / 6000)];
+                if (sample >= 20000)
+                {
+                    p.distHP = 20.0f;
+                    p.distLP = 20000.0f;
+                    p.masterHP = 20.0f;
+                    p.masterLP = 17000.0f;
+                    p.clickHP = 20.0f;
+                    p.clickLP = 20000.0f;
+                    p.eqShape = 0.0f;
+                }
+            }},
     };
 }
 } // namespace
@@ -202,7 +291,10 @@ TEST (SynthCoreGolden, RendersAreBitForBitUnchanged)
         EnvelopeSet env;
         c.setUp (p, env, core);
 
-        const auto out = play (core, p, env, (int) (0.9 * c.rate), c.blockSize, c.events, 2);
+        std::function<void (int)> afterBlock;
+        if (c.during)
+            afterBlock = [&] (int start) { c.during (start + c.blockSize, p); };
+        const auto out = play (core, p, env, (int) (0.9 * c.rate), c.blockSize, c.events, 2, afterBlock);
         ASSERT_TRUE (allFinite (out)) << c.name;
         EXPECT_GT (peakOf (out), 0.01f) << c.name;
         const juce::String value = juce::String::toHexString ((juce::int64) hashOf (out));
