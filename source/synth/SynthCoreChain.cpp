@@ -2,85 +2,17 @@
 
 #include "synth/CurveKnob.h"
 #include "synth/EnvelopeCursor.h"
+#include "synth/ChainMaths.h"
 #include "synth/Shapers.h"
 
 #include <algorithm>
 #include <cmath>
 
+using namespace chain_maths;
+
 namespace
 {
 using Svf = StateVariableFilter;
-
-// Slots of EnvelopeSet::curves (the order of paramCurveIds) that the chain reads.
-enum ChainCurve : int
-{
-    curveClickHP = 5,
-    curveClickLP = 6,
-    curveDistAmt = 7,
-    curveDistGain = 8,
-    curveDistHP = 9,
-    curveDistLP = 10,
-    curveEqShape = 11,
-    curveMasterHP = 13,
-    curveMasterLP = 14
-};
-
-// Retune thresholds on logs: the cutoff moved by more than 0.1 % of the applied one.
-const double retuneUp = std::log1p (0.001);
-const double retuneDown = std::log1p (-0.001);
-
-// The band filters are in the path above 21 Hz and below 19900 Hz (ln Hz of the smoothed knob).
-const double bandHighPassFrom = std::log (21.0);
-const double bandLowPassFrom = std::log (19900.0);
-
-// The high cut stays at least 1.06 times above the low cut (ln).
-const double cutGap = std::log (1.06);
-
-// ln Hz, safe for anything a snapshot or curve may hold (NaN and values below 1 Hz give 0).
-inline double logHz (double hz) noexcept { return std::log (juce::jmax (1.0, hz)); }
-
-// Pole of a one-pole smoother with a 3 ms time constant at this rate.
-inline double smoothingPole (double rate) noexcept { return std::exp (-1.0 / (0.003 * rate)); }
-
-// Smoothstep (3 - 2r) r^2 of r clamped to 0..1, the blend law of every section switch.
-inline double smoothstep (double r) noexcept
-{
-    r = juce::jlimit (0.0, 1.0, r);
-    return (3.0 - 2.0 * r) * r * r;
-}
-
-inline float dbToGain (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f; }
-
-// Note position 0..1 of a sample at seconds since the note began.
-struct NotePosition
-{
-    double origin = 0.0; // position of sample 0 of the span
-    double step = 0.0;   // per sample
-
-    NotePosition (const VoiceChain& chain, const ParameterSnapshot& p, int start, double samplesPerSecond) noexcept
-    {
-        const double invLength = 1.0 / juce::jmax ((double) p.length / 1000.0, 0.01);
-        origin = ((double) start / chain.sampleRate + chain.time) * invLength;
-        step = invLength / samplesPerSecond;
-    }
-
-    float at (int k) const noexcept { return (float) juce::jlimit (0.0, 1.0, origin + (double) k * step); }
-};
-
-// A cutoff given by the knob, or by its curve per sample, in ln Hz.
-class LogCutoff
-{
-public:
-    LogCutoff (const EnvelopeSet& env, int index, float knobValue) noexcept
-        : curve (env, index, knobValue), knobLog (logHz (knobValue)) {}
-
-    double at (float t) noexcept { return curve.active ? logHz (curve.value (t)) : knobLog; }
-    bool active() const noexcept { return curve.active; }
-
-private:
-    CurveKnobReader curve;
-    const double knobLog;
-};
 
 // Distortion filter tuning: the cutoff's 10 Hz floor and ceiling, the value cached as given.
 void tuneDistFilter (Svf& filter, float& cachedHz, SmoothedCutoff& cutoff, double hz, float ceiling) noexcept
@@ -142,108 +74,6 @@ float serialDistFilter (const DistFilterShape& shape, Svf& filter, float& cached
         return filtered;
     const double r = juce::jmax (0.0, shape.highPass ? lf - shape.logOpen : shape.logOpen - lf) * shape.blendScale;
     return y + (float) smoothstep (r) * (filtered - y);
-}
-
-// The master cut sections: Butterworth filters of order 2..6 and the Q of each state-variable
-// section per slope index ("12 dB" .. "36 dB").
-constexpr int maxCutSlope = 4;
-constexpr float cutResonances[maxCutSlope + 1][3] = {
-    { 0.70710677f, 0.0f, 0.0f },
-    { 1.0f, 0.0f, 0.0f },
-    { 0.5411961f, 1.3065629f, 0.0f },
-    { 0.618034f, 1.618034f, 0.0f },
-    { 0.5176381f, 0.70710677f, 1.9318516f },
-};
-
-// How one master cut section leaves the path at its open end. Everything is measured by
-// e = ln distance of the smoothed knob value from the open end (20 Hz up for the low cut,
-// 17000 Hz down for the high cut).
-struct CutShape
-{
-    bool highPass;
-    double logOpen;     // ln of the open end of the knob
-    double outWithin;   // out of the path while e <= this (without a curve)
-    double fadeWidth;   // the section fades in over e = 0..fadeWidth
-    double glideFrom;   // e at which the filter cutoff starts to glide from its open value
-    double glideTo;     // e at which it reaches the knob value
-    double logGlideStart; // ln of the filter cutoff up to glideFrom (3 Hz / 0.45 * rate)
-    double logGlideEnd;   // ln of the filter cutoff at glideTo (24 Hz / 15000 Hz)
-    float minHz, maxHz; // limits of the filter cutoff
-};
-
-CutShape lowCutShape (double rate) noexcept
-{
-    return { true, std::log (20.0), std::log (20.02 / 20.0), std::log (1.05),
-        std::log (21.0 / 20.0), std::log (24.0 / 20.0), std::log (3.0), std::log (24.0),
-        3.0f, (float) (0.45 * rate) };
-}
-
-CutShape highCutShape (double rate) noexcept
-{
-    const double ceiling = 0.45 * rate;
-    return { false, std::log (17000.0), std::log (17000.0 / 16983.0), std::log (17000.0 / 16500.0),
-        std::log (17000.0 / 16500.0), std::log (17000.0 / 15000.0), std::log (ceiling), std::log (15000.0),
-        20.0f, (float) ceiling };
-}
-
-// One sample through a master cut section; lf is its smoothed knob value in ln Hz.
-float runCut (CutSection& c, const CutShape& s, int slope, bool curveActive, double lf, float x) noexcept
-{
-    const double e = s.highPass ? lf - s.logOpen : s.logOpen - lf;
-    if (! curveActive && e <= s.outWithin)
-    {
-        c.on = false;
-        return x;
-    }
-
-    const bool slopeChanged = slope != c.slope;
-    if (! c.on || slopeChanged)
-    {
-        c.firstOrder.reset();
-        for (auto& f : c.sections)
-            f.reset();
-        c.cutoff.tuned = false;
-        c.on = true;
-    }
-
-    const int order = slope + 2;
-    const int numSections = order / 2;
-    const bool odd = (order & 1) != 0;
-
-    if (slopeChanged || c.cutoff.moved (lf, retuneUp, retuneDown))
-    {
-        double logFc = lf;
-        if (e < s.glideTo)
-            logFc = s.logGlideStart + smoothstep ((e - s.glideFrom) / (s.glideTo - s.glideFrom)) * (s.logGlideEnd - s.logGlideStart);
-        const float fc = juce::jlimit (s.minHz, s.maxHz, (float) std::exp (logFc));
-
-        if (odd)
-            c.firstOrder.setCutoffFrequency (fc);
-        for (int i = 0; i < numSections; ++i)
-        {
-            if (slopeChanged)
-                c.sections[(size_t) i].setResonance (cutResonances[slope][i]);
-            c.sections[(size_t) i].setCutoffFrequency (fc);
-        }
-        c.slope = slope;
-        c.cutoff.markTuned (lf);
-    }
-
-    float y = odd ? c.firstOrder.processSample (0, x) : x;
-    for (int i = 0; i < numSections; ++i)
-        y = c.sections[(size_t) i].processSample (0, y);
-
-    if (e < s.fadeWidth)
-        y = x + (float) smoothstep (e / s.fadeWidth) * (y - x);
-    return y;
-}
-
-// Limits a stage's span to the buffer; false when nothing is left.
-bool clampSpan (const juce::AudioBuffer<float>& mono, int& start, int& end) noexcept
-{
-    start = juce::jmax (0, start);
-    end = juce::jmin (end, mono.getNumSamples());
-    return end > start && mono.getNumChannels() > 0;
 }
 
 // Runs stage over 0..n of a block, restarting it at each split point (sorted, within the block).
@@ -507,74 +337,3 @@ void SynthCore::updateShapeEq (VoiceChain& chain, float d, bool tilt)
     }
 }
 
-void SynthCore::kickFilterBand (VoiceChain& chain, juce::AudioBuffer<float>& mono, int start, int end,
-    const ParameterSnapshot& p, const EnvelopeSet& env)
-{
-    if (! clampSpan (mono, start, end))
-        return;
-
-    const double rate = chain.sampleRate;
-    const double pole = smoothingPole (rate);
-    const float ceiling = (float) (0.45 * rate);
-
-    const NotePosition position (chain, p, start, rate);
-    LogCutoff hp (env, curveClickHP, p.clickHP), lp (env, curveClickLP, p.clickLP);
-    float* x = mono.getWritePointer (0) + start;
-
-    const auto retune = [&] (Svf& filter, SmoothedCutoff& c, double lf) {
-        if (c.moved (lf, retuneUp, retuneDown))
-        {
-            filter.setCutoffFrequency (juce::jlimit (20.0f, ceiling, (float) std::exp (lf)));
-            c.markTuned (lf);
-        }
-    };
-
-    for (int i = 0; i < end - start; ++i)
-    {
-        const float u = position.at (i);
-        const double lhp = chain.bandHighPassCutoff.smooth (hp.at (u), pole);
-        const double llp = chain.bandLowPassCutoff.smooth (lp.at (u), pole);
-        retune (chain.bandHighPass, chain.bandHighPassCutoff, lhp);
-        retune (chain.bandLowPass, chain.bandLowPassCutoff, llp);
-
-        if (lhp > bandHighPassFrom)
-            x[i] = chain.bandHighPass.processSample (0, x[i]);
-        if (llp < bandLowPassFrom)
-            x[i] = chain.bandLowPass.processSample (0, x[i]);
-    }
-
-    chain.bandHighPass.snapToZero();
-    chain.bandLowPass.snapToZero();
-}
-
-void SynthCore::masterCut (VoiceChain& chain, juce::AudioBuffer<float>& mono, int start, int end,
-    const ParameterSnapshot& p, const EnvelopeSet& env)
-{
-    if (! clampSpan (mono, start, end))
-        return;
-
-    const double rate = chain.sampleRate;
-    const double pole = smoothingPole (rate);
-    const int slopeHP = juce::jlimit (0, maxCutSlope, p.masterHPSlope);
-    const int slopeLP = juce::jlimit (0, maxCutSlope, p.masterLPSlope);
-    const CutShape lowShape = lowCutShape (rate), highShape = highCutShape (rate);
-
-    const NotePosition position (chain, p, start, rate);
-    LogCutoff hp (env, curveMasterHP, p.masterHP), lp (env, curveMasterLP, p.masterLP);
-    float* x = mono.getWritePointer (0) + start;
-
-    for (int i = 0; i < end - start; ++i)
-    {
-        const float u = position.at (i);
-        const double lhp = chain.lowCut.cutoff.smooth (hp.at (u), pole);
-        double llp = chain.highCut.cutoff.smooth (lp.at (u), pole);
-        if (llp < lhp + cutGap)
-            llp = chain.highCut.cutoff.logHz = lhp + cutGap;
-
-        float y = runCut (chain.lowCut, lowShape, slopeHP, hp.active(), lhp, x[i]);
-        x[i] = runCut (chain.highCut, highShape, slopeLP, lp.active(), llp, y);
-    }
-
-    chain.lowCut.snapToZero();
-    chain.highCut.snapToZero();
-}
