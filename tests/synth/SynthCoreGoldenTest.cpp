@@ -268,6 +268,37 @@ std::vector<GoldenCase> goldenCases()
                     p.eqShape = 0.0f;
                 }
             }},
+        {"cuts and band settling, slope changes, high cut held above the low cut", 44100.0, 200,
+            [] (auto& p, auto&, auto&)
+            {
+                fullChain (p);
+                p.fxType = 0;
+            },
+            {{0, on (36)}, {12000, on (40)}, {30000, on (36)}},
+            [] (int sample, ParameterSnapshot& p)
+            {
+                // Settled knobs, then jumps that glide and settle again: the high cut below the
+                // low cut (held above it), odd slopes, both cuts and the band near their open
+                // ends (fading in, band filters out of the path), then slopes changed alone.
+                if (sample >= 8000 && sample < 16000)
+                {
+                    p.masterHP = 2000.0f;
+                    p.masterLP = 1500.0f;
+                    p.masterHPSlope = 3;
+                    p.masterLPSlope = 1;
+                    p.clickHP = 300.0f;
+                    p.clickLP = 800.0f;
+                }
+                else if (sample >= 16000)
+                {
+                    p.masterHP = 20.3f;
+                    p.masterLP = 16800.0f;
+                    p.masterHPSlope = sample >= 24000 ? 1 : 2;
+                    p.masterLPSlope = sample >= 24000 ? 4 : 0;
+                    p.clickHP = 20.5f;
+                    p.clickLP = 19950.0f;
+                }
+            }},
     };
 }
 } // namespace
