@@ -71,6 +71,7 @@ public:
 
     double at (float t) noexcept { return curve.active ? logHz (curve.value (t)) : knobLog; }
     bool active() const noexcept { return curve.active; }
+    double knob() const noexcept { return knobLog; } // ln Hz of the knob value
 
 private:
     CurveKnobReader curve;

@@ -45,8 +45,26 @@ public:
         juce::dsp::util::snapToZero (s2);
     }
 
+    Type getType() const noexcept { return filterType; }
+
     // The channel argument is the framework's; there is one channel.
     float processSample (int, float x) noexcept
+    {
+        switch (filterType)
+        {
+            case Type::bandpass:
+                return process<Type::bandpass> (x);
+            case Type::highpass:
+                return process<Type::highpass> (x);
+            case Type::lowpass:
+            default:
+                return process<Type::lowpass> (x);
+        }
+    }
+
+    // processSample for a type known where it is called (the same maths, without the switch).
+    template <Type type>
+    float process (float x) noexcept
     {
         const float yHP = h * (x - s1 * (g + R2) - s2);
 
@@ -56,16 +74,12 @@ public:
         const float yLP = yBP * g + s2;
         s2 = yBP * g + yLP;
 
-        switch (filterType)
-        {
-            case Type::bandpass:
-                return yBP;
-            case Type::highpass:
-                return yHP;
-            case Type::lowpass:
-            default:
-                return yLP;
-        }
+        if constexpr (type == Type::bandpass)
+            return yBP;
+        else if constexpr (type == Type::highpass)
+            return yHP;
+        else
+            return yLP;
     }
 
 private:
@@ -109,22 +123,36 @@ public:
     void reset() noexcept { s = 0.0f; }
     void snapToZero() noexcept { juce::dsp::util::snapToZero (s); }
 
+    Type getType() const noexcept { return filterType; }
+
     float processSample (int, float x) noexcept
+    {
+        switch (filterType)
+        {
+            case Type::highpass:
+                return process<Type::highpass> (x);
+            case Type::allpass:
+                return process<Type::allpass> (x);
+            case Type::lowpass:
+            default:
+                return process<Type::lowpass> (x);
+        }
+    }
+
+    // processSample for a type known where it is called.
+    template <Type type>
+    float process (float x) noexcept
     {
         const float v = G * (x - s);
         const float y = v + s;
         s = y + v;
 
-        switch (filterType)
-        {
-            case Type::highpass:
-                return x - y;
-            case Type::allpass:
-                return 2 * y - x;
-            case Type::lowpass:
-            default:
-                return y;
-        }
+        if constexpr (type == Type::highpass)
+            return x - y;
+        else if constexpr (type == Type::allpass)
+            return 2 * y - x;
+        else
+            return y;
     }
 
 private:

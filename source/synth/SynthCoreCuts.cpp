@@ -3,7 +3,9 @@
 #include "synth/ChainMaths.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 using namespace chain_maths;
 
@@ -112,6 +114,188 @@ float runCut (CutSection& c, const CutShape& s, int slope, bool curveActive, dou
     return y;
 }
 
+// A cut whose cutoff and slope hold: out of the path (slope -1) or in it at its slope, faded
+// in by blend when it lies near its open end.
+struct SettledCutPlan
+{
+    int slope = -1;
+    bool fades = false;
+    float blend = 1.0f;
+};
+
+// True, with the plan, when runCut at this lf (no curve) would leave the section exactly as it
+// is, so that every later sample at the same lf runs the same way.
+bool settledCut (const CutSection& c, const CutShape& s, int slope, double lf, SettledCutPlan& plan) noexcept
+{
+    const double e = s.highPass ? lf - s.logOpen : s.logOpen - lf;
+    if (e <= s.outWithin)
+    {
+        plan = {};
+        return true;
+    }
+
+    const auto svfType = s.highPass ? Svf::Type::highpass : Svf::Type::lowpass;
+    const auto firstType = s.highPass ? FirstOrderFilter::Type::highpass : FirstOrderFilter::Type::lowpass;
+    if (! c.on || slope != c.slope || c.cutoff.moved (lf, retuneUp, retuneDown) || c.firstOrder.getType() != firstType)
+        return false;
+    for (const auto& f : c.sections)
+        if (f.getType() != svfType)
+            return false;
+
+    plan.slope = slope;
+    plan.fades = e < s.fadeWidth;
+    plan.blend = plan.fades ? (float) smoothstep (e / s.fadeWidth) : 1.0f;
+    return true;
+}
+
+// runCut's filtering for a settled section, on local copies of its filters so that their state
+// stays in registers.
+template <int slope, bool highPass>
+struct SettledCut
+{
+    static constexpr int numSections = (slope + 2) / 2;
+    static constexpr bool odd = ((slope + 2) & 1) != 0;
+    static constexpr auto svfType = highPass ? Svf::Type::highpass : Svf::Type::lowpass;
+    static constexpr auto firstType = highPass ? FirstOrderFilter::Type::highpass : FirstOrderFilter::Type::lowpass;
+
+    SettledCut (const CutSection& c, const SettledCutPlan& plan) noexcept
+        : firstOrder (c.firstOrder), fades (plan.fades), blend (plan.blend)
+    {
+        for (int k = 0; k < numSections; ++k)
+            sections[(size_t) k] = c.sections[(size_t) k];
+    }
+
+    float run (float x) noexcept
+    {
+        float y = x;
+        if constexpr (odd)
+            y = firstOrder.template process<firstType> (x);
+        for (auto& f : sections)
+            y = f.template process<svfType> (y);
+        if (fades)
+            y = x + blend * (y - x);
+        return y;
+    }
+
+    void store (CutSection& c) const noexcept
+    {
+        if constexpr (odd)
+            c.firstOrder = firstOrder;
+        for (int k = 0; k < numSections; ++k)
+            c.sections[(size_t) k] = sections[(size_t) k];
+    }
+
+    FirstOrderFilter firstOrder;
+    std::array<Svf, (size_t) numSections> sections;
+    const bool fades;
+    const float blend;
+};
+
+// A section out of the path.
+template <bool highPass>
+struct SettledCut<-1, highPass>
+{
+    SettledCut (const CutSection&, const SettledCutPlan&) noexcept {}
+    float run (float x) const noexcept { return x; }
+    void store (CutSection& c) const noexcept { c.on = false; }
+};
+
+// Both settled cuts over n samples, the low cut before the high cut per sample.
+template <int lowSlope, int highSlope>
+void runSettledCuts (CutSection& low, CutSection& high, const SettledCutPlan& lowPlan,
+    const SettledCutPlan& highPlan, float* x, int n) noexcept
+{
+    SettledCut<lowSlope, true> a (low, lowPlan);
+    SettledCut<highSlope, false> b (high, highPlan);
+    for (int i = 0; i < n; ++i)
+        x[i] = b.run (a.run (x[i]));
+    a.store (low);
+    b.store (high);
+}
+
+using SettledCutsRun = void (*) (CutSection&, CutSection&, const SettledCutPlan&, const SettledCutPlan&, float*, int);
+
+// runSettledCuts for every pair of plan slopes (-1..maxCutSlope), at (low + 1) * 6 + high + 1.
+constexpr int numPlanSlopes = maxCutSlope + 2;
+template <int... k>
+constexpr std::array<SettledCutsRun, sizeof...(k)> makeSettledCutsRuns (std::integer_sequence<int, k...>) noexcept
+{
+    return {{&runSettledCuts<k / numPlanSlopes - 1, k % numPlanSlopes - 1>...}};
+}
+constexpr auto settledCutsRuns = makeSettledCutsRuns (std::make_integer_sequence<int, numPlanSlopes * numPlanSlopes> {});
+
+// The smoothed cutoffs of both cuts when the next smoothing step (and the high cut's hold
+// above the low cut) leaves them as they are: knobs without curves, each smoothing at rest,
+// the high cut held at the gap above the low cut or clear of it.
+bool settledCutoffs (const VoiceChain& chain, const LogCutoff& hp, const LogCutoff& lp, double pole,
+    double& lhp, double& llp) noexcept
+{
+    if (hp.active() || lp.active() || ! std::isfinite (pole))
+        return false;
+    const double lowTarget = hp.knob(), highTarget = lp.knob();
+    const auto& low = chain.lowCut.cutoff;
+    const auto& high = chain.highCut.cutoff;
+    if (! std::isfinite (lowTarget) || ! std::isfinite (highTarget) || ! low.restsAt (lowTarget, pole) || ! high.started)
+        return false;
+
+    lhp = low.logHz;
+    const double floor = lhp + cutGap;
+    const double next = highTarget + pole * (high.logHz - highTarget);
+    if (next == high.logHz && ! (next < floor))
+    {
+        llp = next;
+        return true;
+    }
+    if (high.logHz == floor && next < floor)
+    {
+        llp = floor;
+        return true;
+    }
+    return false;
+}
+
+// The band filters over n samples with their cutoffs settled, each filter in the path or not.
+template <bool highPassOn, bool lowPassOn>
+void runSettledBand (VoiceChain& chain, float* x, int n) noexcept
+{
+    Svf hp = chain.bandHighPass, lp = chain.bandLowPass;
+    for (int i = 0; i < n; ++i)
+    {
+        float y = x[i];
+        if constexpr (highPassOn)
+            y = hp.process<Svf::Type::highpass> (y);
+        if constexpr (lowPassOn)
+            y = lp.process<Svf::Type::lowpass> (y);
+        x[i] = y;
+    }
+    chain.bandHighPass = hp;
+    chain.bandLowPass = lp;
+}
+
+// True when the next band step would leave both smoothed cutoffs and both filters' tuning as
+// they are (knobs without curves, smoothing at rest, no retune due).
+bool settledBand (const VoiceChain& chain, const LogCutoff& hp, const LogCutoff& lp, double pole) noexcept
+{
+    const auto& hc = chain.bandHighPassCutoff;
+    const auto& lc = chain.bandLowPassCutoff;
+    return ! hp.active() && ! lp.active() && std::isfinite (pole) && std::isfinite (hp.knob()) && std::isfinite (lp.knob())
+        && hc.restsAt (hp.knob(), pole) && lc.restsAt (lp.knob(), pole)
+        && ! hc.moved (hc.logHz, retuneUp, retuneDown) && ! lc.moved (lc.logHz, retuneUp, retuneDown)
+        && chain.bandHighPass.getType() == Svf::Type::highpass && chain.bandLowPass.getType() == Svf::Type::lowpass;
+}
+
+void runSettledBand (VoiceChain& chain, float* x, int n) noexcept
+{
+    const bool highPassOn = chain.bandHighPassCutoff.logHz > bandHighPassFrom;
+    const bool lowPassOn = chain.bandLowPassCutoff.logHz < bandLowPassFrom;
+    if (highPassOn && lowPassOn)
+        runSettledBand<true, true> (chain, x, n);
+    else if (highPassOn)
+        runSettledBand<true, false> (chain, x, n);
+    else if (lowPassOn)
+        runSettledBand<false, true> (chain, x, n);
+}
+
 } // namespace
 
 void SynthCore::kickFilterBand (VoiceChain& chain, juce::AudioBuffer<float>& mono, int start, int end,
@@ -136,8 +320,15 @@ void SynthCore::kickFilterBand (VoiceChain& chain, juce::AudioBuffer<float>& mon
         }
     };
 
-    for (int i = 0; i < end - start; ++i)
+    const int n = end - start;
+    for (int i = 0; i < n; ++i)
     {
+        if (settledBand (chain, hp, lp, pole))
+        {
+            runSettledBand (chain, x + i, n - i);
+            break;
+        }
+
         const float u = position.at (i);
         const double lhp = chain.bandHighPassCutoff.smooth (hp.at (u), pole);
         const double llp = chain.bandLowPassCutoff.smooth (lp.at (u), pole);
@@ -170,8 +361,20 @@ void SynthCore::masterCut (VoiceChain& chain, juce::AudioBuffer<float>& mono, in
     LogCutoff hp (env, curveMasterHP, p.masterHP), lp (env, curveMasterLP, p.masterLP);
     float* x = mono.getWritePointer (0) + start;
 
-    for (int i = 0; i < end - start; ++i)
+    const int n = end - start;
+    for (int i = 0; i < n; ++i)
     {
+        double settledLow = 0.0, settledHigh = 0.0;
+        SettledCutPlan lowPlan, highPlan;
+        if (settledCutoffs (chain, hp, lp, pole, settledLow, settledHigh)
+            && settledCut (chain.lowCut, lowShape, slopeHP, settledLow, lowPlan)
+            && settledCut (chain.highCut, highShape, slopeLP, settledHigh, highPlan))
+        {
+            settledCutsRuns[(size_t) ((lowPlan.slope + 1) * numPlanSlopes + highPlan.slope + 1)](
+                chain.lowCut, chain.highCut, lowPlan, highPlan, x + i, n - i);
+            break;
+        }
+
         const float u = position.at (i);
         const double lhp = chain.lowCut.cutoff.smooth (hp.at (u), pole);
         double llp = chain.highCut.cutoff.smooth (lp.at (u), pole);

@@ -41,6 +41,13 @@ struct SmoothedCutoff
     // The smoothing has arrived exactly at logTarget (it stays there while the target holds).
     bool settledAt (double logTarget) const noexcept { return started && logHz == logTarget; }
 
+    // The next smooth (logTarget, q) returns logHz unchanged, as it does once the smoothing has
+    // come to rest at the target or, in doubles, a few ulps short of it.
+    bool restsAt (double logTarget, double q) const noexcept
+    {
+        return started && logTarget + q * (logHz - logTarget) == logHz;
+    }
+
     void resetSmoothing() noexcept { started = false; }
     void resetAll() noexcept { started = tuned = false; }
 };

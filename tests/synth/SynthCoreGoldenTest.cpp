@@ -279,7 +279,8 @@ std::vector<GoldenCase> goldenCases()
             {
                 // Settled knobs, then jumps that glide and settle again: the high cut below the
                 // low cut (held above it), odd slopes, both cuts and the band near their open
-                // ends (fading in, band filters out of the path), then slopes changed alone.
+                // ends (fading in, band filters out of the path), slopes changed alone, then
+                // the low cut at its end while the high cut stays in.
                 if (sample >= 8000 && sample < 16000)
                 {
                     p.masterHP = 2000.0f;
@@ -289,13 +290,22 @@ std::vector<GoldenCase> goldenCases()
                     p.clickHP = 300.0f;
                     p.clickLP = 800.0f;
                 }
-                else if (sample >= 16000)
+                else if (sample >= 16000 && sample < 34000)
                 {
                     p.masterHP = 20.3f;
                     p.masterLP = 16800.0f;
                     p.masterHPSlope = sample >= 24000 ? 1 : 2;
                     p.masterLPSlope = sample >= 24000 ? 4 : 0;
                     p.clickHP = 20.5f;
+                    p.clickLP = sample >= 24000 ? 5000.0f : 19950.0f;
+                }
+                else if (sample >= 34000)
+                {
+                    p.masterHP = 20.0f;
+                    p.masterLP = 12000.0f;
+                    p.masterHPSlope = 1;
+                    p.masterLPSlope = 4;
+                    p.clickHP = 500.0f;
                     p.clickLP = 19950.0f;
                 }
             }},
