@@ -22,6 +22,16 @@ public:
         cutoffFrequency = hz;
         update();
     }
+    // setCutoffFrequency (hz) that reuses the tan term of a filter already set to the same
+    // cutoff at the same rate (a cascade of sections retuned together needs one tan).
+    void setCutoffFrequencyLike (float hz, const StateVariableFilter& tuned) noexcept
+    {
+        cutoffFrequency = hz;
+        if (tuned.cutoffFrequency == hz && tuned.sampleRate == sampleRate && hz > 0.0f)
+            updateWith (tuned.g);
+        else
+            update();
+    }
     void setResonance (float newResonance) noexcept
     {
         resonance = newResonance;
@@ -83,9 +93,11 @@ public:
     }
 
 private:
-    void update() noexcept
+    void update() noexcept { updateWith (static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate))); }
+
+    void updateWith (float tanTerm) noexcept
     {
-        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate));
+        g = tanTerm;
         R2 = static_cast<float> (1.0 / resonance);
         h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
     }

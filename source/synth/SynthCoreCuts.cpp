@@ -62,9 +62,14 @@ CutShape highCutShape (double rate) noexcept
         20.0f, (float) ceiling };
 }
 
-// One sample through a master cut section; lf is its smoothed knob value in ln Hz.
-float runCut (CutSection& c, const CutShape& s, int slope, bool curveActive, double lf, float x) noexcept
+// One sample through a master cut section at this slope; lf is its smoothed knob value in ln Hz.
+template <int slope>
+forcedinline float runCutAt (CutSection& c, const CutShape& s, bool curveActive, double lf, float x) noexcept
 {
+    constexpr int order = slope + 2;
+    constexpr int numSections = order / 2;
+    constexpr bool odd = (order & 1) != 0;
+
     const double e = s.highPass ? lf - s.logOpen : s.logOpen - lf;
     if (! curveActive && e <= s.outWithin)
     {
@@ -82,10 +87,6 @@ float runCut (CutSection& c, const CutShape& s, int slope, bool curveActive, dou
         c.on = true;
     }
 
-    const int order = slope + 2;
-    const int numSections = order / 2;
-    const bool odd = (order & 1) != 0;
-
     if (slopeChanged || c.cutoff.moved (lf, retuneUp, retuneDown))
     {
         double logFc = lf;
@@ -93,25 +94,49 @@ float runCut (CutSection& c, const CutShape& s, int slope, bool curveActive, dou
             logFc = s.logGlideStart + smoothstep ((e - s.glideFrom) / (s.glideTo - s.glideFrom)) * (s.logGlideEnd - s.logGlideStart);
         const float fc = juce::jlimit (s.minHz, s.maxHz, (float) std::exp (logFc));
 
-        if (odd)
+        if constexpr (odd)
             c.firstOrder.setCutoffFrequency (fc);
         for (int i = 0; i < numSections; ++i)
         {
+            auto& f = c.sections[(size_t) i];
             if (slopeChanged)
-                c.sections[(size_t) i].setResonance (cutResonances[slope][i]);
-            c.sections[(size_t) i].setCutoffFrequency (fc);
+                f.setResonance (cutResonances[slope][i]);
+            if (i == 0)
+                f.setCutoffFrequency (fc);
+            else
+                f.setCutoffFrequencyLike (fc, c.sections[0]);
         }
         c.slope = slope;
         c.cutoff.markTuned (lf);
     }
 
-    float y = odd ? c.firstOrder.processSample (0, x) : x;
+    float y = x;
+    if constexpr (odd)
+        y = c.firstOrder.processSample (0, x);
     for (int i = 0; i < numSections; ++i)
         y = c.sections[(size_t) i].processSample (0, y);
 
     if (e < s.fadeWidth)
         y = x + (float) smoothstep (e / s.fadeWidth) * (y - x);
     return y;
+}
+
+// runCutAt for a slope index 0..maxCutSlope.
+forcedinline float runCut (CutSection& c, const CutShape& s, int slope, bool curveActive, double lf, float x) noexcept
+{
+    switch (slope)
+    {
+        case 0:
+            return runCutAt<0> (c, s, curveActive, lf, x);
+        case 1:
+            return runCutAt<1> (c, s, curveActive, lf, x);
+        case 2:
+            return runCutAt<2> (c, s, curveActive, lf, x);
+        case 3:
+            return runCutAt<3> (c, s, curveActive, lf, x);
+        default:
+            return runCutAt<4> (c, s, curveActive, lf, x);
+    }
 }
 
 // A cut whose cutoff and slope hold: out of the path (slope -1) or in it at its slope, faded
