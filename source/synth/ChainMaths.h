@@ -8,6 +8,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Helpers shared by the chain's stages (the distortion stage, the kick filter band and the
 // master cuts).
@@ -62,20 +64,47 @@ struct NotePosition
     float at (int k) const noexcept { return (float) juce::jlimit (0.0, 1.0, origin + (double) k * step); }
 };
 
-// A cutoff given by the knob, or by its curve per sample, in ln Hz.
+// The bits of a float, to tell repeats of exactly the same value (also -0 from 0).
+inline std::uint32_t floatBits (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+// A cutoff given by the knob, or by its curve per sample, in ln Hz. A curve read at the same
+// position as the one before, or giving the same value, reuses the last result (the curve
+// flat or past the note's end).
 class LogCutoff
 {
 public:
     LogCutoff (const EnvelopeSet& env, int index, float knobValue) noexcept
         : curve (env, index, knobValue), knobLog (logHz (knobValue)) {}
 
-    double at (float t) noexcept { return curve.active ? logHz (curve.value (t)) : knobLog; }
+    double at (float t) noexcept
+    {
+        if (! curve.active)
+            return knobLog;
+        if (hasLast && floatBits (t) == lastTime)
+            return lastLog;
+        const float value = curve.value (t);
+        if (! hasLast || floatBits (value) != lastValue)
+            lastLog = logHz (value);
+        hasLast = true;
+        lastTime = floatBits (t);
+        lastValue = floatBits (value);
+        return lastLog;
+    }
+
     bool active() const noexcept { return curve.active; }
     double knob() const noexcept { return knobLog; } // ln Hz of the knob value
 
 private:
     CurveKnobReader curve;
     const double knobLog;
+    bool hasLast = false;
+    std::uint32_t lastTime = 0, lastValue = 0;
+    double lastLog = 0.0;
 };
 
 // Limits a stage's span to the buffer; false when nothing is left.
