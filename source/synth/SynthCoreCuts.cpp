@@ -252,14 +252,14 @@ constexpr auto settledCutsRuns = makeSettledCutsRuns (std::make_integer_sequence
 // The smoothed cutoffs of both cuts when the next smoothing step (and the high cut's hold
 // above the low cut) leaves them as they are: knobs without curves, each smoothing at rest,
 // the high cut held at the gap above the low cut or clear of it.
-bool settledCutoffs (const VoiceChain& chain, const LogCutoff& hp, const LogCutoff& lp, double pole,
-    double& lhp, double& llp) noexcept
+bool settledCutoffs (const CutSection& lowCut, const CutSection& highCut, const LogCutoff& hp, const LogCutoff& lp,
+    double pole, double& lhp, double& llp) noexcept
 {
     if (hp.active() || lp.active() || ! std::isfinite (pole))
         return false;
     const double lowTarget = hp.knob(), highTarget = lp.knob();
-    const auto& low = chain.lowCut.cutoff;
-    const auto& high = chain.highCut.cutoff;
+    const auto& low = lowCut.cutoff;
+    const auto& high = highCut.cutoff;
     if (! std::isfinite (lowTarget) || ! std::isfinite (highTarget) || ! low.restsAt (lowTarget, pole) || ! high.started)
         return false;
 
@@ -386,30 +386,34 @@ void SynthCore::masterCut (VoiceChain& chain, juce::AudioBuffer<float>& mono, in
     LogCutoff hp (env, curveMasterHP, p.masterHP), lp (env, curveMasterLP, p.masterLP);
     float* x = mono.getWritePointer (0) + start;
 
+    // The sections run as copies, which the samples cannot alias (their state stays out of memory).
+    CutSection low = chain.lowCut, high = chain.highCut;
     const int n = end - start;
     for (int i = 0; i < n; ++i)
     {
         double settledLow = 0.0, settledHigh = 0.0;
         SettledCutPlan lowPlan, highPlan;
-        if (settledCutoffs (chain, hp, lp, pole, settledLow, settledHigh)
-            && settledCut (chain.lowCut, lowShape, slopeHP, settledLow, lowPlan)
-            && settledCut (chain.highCut, highShape, slopeLP, settledHigh, highPlan))
+        if (settledCutoffs (low, high, hp, lp, pole, settledLow, settledHigh)
+            && settledCut (low, lowShape, slopeHP, settledLow, lowPlan)
+            && settledCut (high, highShape, slopeLP, settledHigh, highPlan))
         {
             settledCutsRuns[(size_t) ((lowPlan.slope + 1) * numPlanSlopes + highPlan.slope + 1)](
-                chain.lowCut, chain.highCut, lowPlan, highPlan, x + i, n - i);
+                low, high, lowPlan, highPlan, x + i, n - i);
             break;
         }
 
         const float u = position.at (i);
-        const double lhp = chain.lowCut.cutoff.smooth (hp.at (u), pole);
-        double llp = chain.highCut.cutoff.smooth (lp.at (u), pole);
+        const double lhp = low.cutoff.smooth (hp.at (u), pole);
+        double llp = high.cutoff.smooth (lp.at (u), pole);
         if (llp < lhp + cutGap)
-            llp = chain.highCut.cutoff.logHz = lhp + cutGap;
+            llp = high.cutoff.logHz = lhp + cutGap;
 
-        float y = runCut (chain.lowCut, lowShape, slopeHP, hp.active(), lhp, x[i]);
-        x[i] = runCut (chain.highCut, highShape, slopeLP, lp.active(), llp, y);
+        float y = runCut (low, lowShape, slopeHP, hp.active(), lhp, x[i]);
+        x[i] = runCut (high, highShape, slopeLP, lp.active(), llp, y);
     }
 
-    chain.lowCut.snapToZero();
-    chain.highCut.snapToZero();
+    low.snapToZero();
+    high.snapToZero();
+    chain.lowCut = low;
+    chain.highCut = high;
 }
