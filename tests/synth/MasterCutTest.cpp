@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace chain_testing;
 
 namespace
@@ -176,4 +178,68 @@ TEST (MasterCut, CurveDrivesTheCutoff)
         EXPECT_FALSE (off.on) << low;
         EXPECT_NEAR (on.sections[0].getCutoffFrequency(), low ? std::sqrt (20.0 * 10000.0) : std::sqrt (80.0 * 17000.0), 0.5) << low;
     }
+}
+
+// Held knobs: from the second sample on both cuts run as the framework's own filters would, a
+// 36 dB high-pass (three state-variable sections) into a 30 dB low-pass (a first-order section
+// and two state-variable sections), bit for bit and across block boundaries.
+TEST (MasterCut, HeldKnobsRunAsTheFrameworkFilters)
+{
+    ChainRig rig (44100.0, 100);
+    rig.p.masterHP = 300.0f;
+    rig.p.masterHPSlope = 4;
+    rig.p.masterLP = 3000.0f;
+    rig.p.masterLPSlope = 3;
+
+    const juce::dsp::ProcessSpec spec { rig.rate, 100, 1 };
+    const float lowFc = (float) std::exp (std::log (300.0)), highFc = (float) std::exp (std::log (3000.0));
+    std::array<juce::dsp::StateVariableTPTFilter<float>, 5> svf;
+    const float resonances[] { 0.5176381f, 0.70710677f, 1.9318516f, 0.618034f, 1.618034f };
+    for (size_t k = 0; k < svf.size(); ++k)
+    {
+        svf[k].prepare (spec);
+        svf[k].setType (k < 3 ? juce::dsp::StateVariableTPTFilterType::highpass : juce::dsp::StateVariableTPTFilterType::lowpass);
+        svf[k].setResonance (resonances[k]);
+        svf[k].setCutoffFrequency (k < 3 ? lowFc : highFc);
+    }
+    juce::dsp::FirstOrderTPTFilter<float> first;
+    first.prepare (spec);
+    first.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+    first.setCutoffFrequency (highFc);
+
+    const auto in = sine (700.0, rig.rate, 0.05);
+    const auto out = rig.process (Stage::cuts, in);
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        float y = in[i];
+        for (size_t k = 0; k < 3; ++k)
+            y = svf[k].processSample (0, y);
+        y = first.processSample (0, y);
+        for (size_t k = 3; k < 5; ++k)
+            y = svf[k].processSample (0, y);
+        ASSERT_EQ (out[i], y) << i;
+    }
+}
+
+// A knob jump glides and comes to rest: the cut then runs on without the per-sample smoothing
+// and keeps the tone it had while gliding (no step where the smoothing stops changing).
+TEST (MasterCut, GlideComingToRestKeepsTheFilterRunning)
+{
+    ChainRig rig (44100.0, 50);
+    rig.p.masterHP = 60.0f;
+    rig.p.masterHPSlope = 2;
+    const auto in = sine (2000.0, rig.rate, 0.5);
+    const auto out = rig.process (Stage::cuts, in, [&] (int block) {
+        if (block == 20)
+            rig.p.masterHP = 80.0f;
+    });
+    const double restsAt = rig.chain.lowCut.cutoff.logHz;
+    EXPECT_NEAR (restsAt, std::log (80.0), 1.0e-12);
+    EXPECT_TRUE (rig.chain.lowCut.cutoff.restsAt (std::log (80.0), std::exp (-1.0 / (0.003 * rig.rate))));
+
+    // 2 kHz passes a 4th-order high-pass at 80 Hz unchanged to within a small fraction of a dB.
+    const double toneStep = 2.0 * 0.5 * std::sin (pi * 2000.0 / rig.rate);
+    for (size_t i = 2000; i < out.size(); ++i)
+        ASSERT_LT (std::abs (out[i] - out[i - 1]), 1.01 * toneStep) << i;
+    EXPECT_NEAR (toneAmplitude (out, 2000.0, rig.rate), 0.5, 0.005);
 }

@@ -129,6 +129,36 @@ TEST (KickFilterBand, CutoffIsSmoothed)
     EXPECT_NEAR (moved, 1.0 - std::exp (-1.0), 0.01);
 }
 
+// Held band knobs: the band runs as the framework's 12 dB high-pass into its 12 dB low-pass,
+// bit for bit across blocks; with the high-pass knob at its end only the low-pass is in.
+TEST (KickFilterBand, HeldKnobsRunAsTheFrameworkFilters)
+{
+    for (const float highPassHz : { 300.0f, 20.0f })
+    {
+        ChainRig rig (44100.0, 100);
+        rig.p.kickFilter = true;
+        rig.p.clickHP = highPassHz;
+        rig.p.clickLP = 5000.0f;
+
+        const juce::dsp::ProcessSpec spec { rig.rate, 100, 1 };
+        juce::dsp::StateVariableTPTFilter<float> highPass, lowPass;
+        for (auto* f : { &highPass, &lowPass })
+            f->prepare (spec);
+        highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        highPass.setCutoffFrequency ((float) std::exp (std::log ((double) highPassHz)));
+        lowPass.setCutoffFrequency ((float) std::exp (std::log (5000.0)));
+
+        const auto in = sine (700.0, rig.rate, 0.05);
+        const auto out = rig.process (Stage::band, in);
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const float y = lowPass.processSample (0, highPassHz > 21.0f ? highPass.processSample (0, in[i]) : in[i]);
+            ASSERT_EQ (out[i], y) << highPassHz << " Hz, " << i;
+        }
+    }
+}
+
 // A curve on eqShape drives the EQ through the knob's range -10..10, whatever the knob says.
 TEST (ShapeEq, CurveDrivesTheEq)
 {
