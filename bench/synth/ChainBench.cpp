@@ -198,3 +198,55 @@ BENCHMARK (BM_ChainFull);
 BENCHMARK (BM_ChainPlainTanhBaseline);
 BENCHMARK (BM_RenderDefaultSound);
 BENCHMARK (BM_RenderFullChain);
+
+// The kick filter band and both master cuts alone over the same kick: the knobs held (the
+// cutoffs at rest, their sections block-wise), or both cuts following falling curves (smoothed
+// and retuned per sample).
+namespace
+{
+void runBandAndCuts (benchmark::State& state, bool curves)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto kick = dryKick();
+    VoiceChain chain;
+    chain.prepare (rate, blockSize);
+    ParameterSnapshot p;
+    fullChain (p);
+    EnvelopeSet env;
+    if (curves)
+        for (const int curve : {13, 14})
+        {
+            Envelope e;
+            EnvelopePoint point;
+            point.v = 0.7f;
+            e.points.push_back (point);
+            point.t = 1.0f;
+            point.v = 0.3f;
+            e.points.push_back (point);
+            env.curves[(size_t) curve] = e;
+            env.curveActive[(size_t) curve] = true;
+        }
+    juce::AudioBuffer<float> buffer (1, blockSize);
+
+    for (auto _ : state)
+    {
+        chain.reset();
+        chain.time = 0.0;
+        for (int pos = 0; pos + blockSize <= kick.getNumSamples(); pos += blockSize)
+        {
+            buffer.copyFrom (0, 0, kick, 0, pos, blockSize);
+            SynthCore::kickFilterBand (chain, buffer, 0, blockSize, p, env);
+            SynthCore::masterCut (chain, buffer, 0, blockSize, p, env);
+            chain.time += blockSize / rate;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
+        }
+    }
+    reportPerSample (state, (kick.getNumSamples() / blockSize) * blockSize);
+}
+
+void BM_BandAndCutsHeld (benchmark::State& state) { runBandAndCuts (state, false); }
+void BM_BandAndCutsCurves (benchmark::State& state) { runBandAndCuts (state, true); }
+} // namespace
+
+BENCHMARK (BM_BandAndCutsHeld);
+BENCHMARK (BM_BandAndCutsCurves);
