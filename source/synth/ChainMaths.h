@@ -64,7 +64,7 @@ struct NotePosition
     float at (int k) const noexcept { return (float) juce::jlimit (0.0, 1.0, origin + (double) k * step); }
 };
 
-// The bits of a float, to tell repeats of exactly the same value (also -0 from 0).
+// The bits of a float, to tell repeats of exactly the same value (-0 and 0 differ).
 inline std::uint32_t floatBits (float x) noexcept
 {
     std::uint32_t bits;

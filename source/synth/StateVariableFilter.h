@@ -93,7 +93,10 @@ public:
     }
 
 private:
-    void update() noexcept { updateWith (static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate))); }
+    void update() noexcept
+    {
+        updateWith (static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate)));
+    }
 
     void updateWith (float tanTerm) noexcept
     {

@@ -240,7 +240,7 @@ void runSettledCuts (CutSection& low, CutSection& high, const SettledCutPlan& lo
 
 using SettledCutsRun = void (*) (CutSection&, CutSection&, const SettledCutPlan&, const SettledCutPlan&, float*, int);
 
-// runSettledCuts for every pair of plan slopes (-1..maxCutSlope), at (low + 1) * 6 + high + 1.
+// runSettledCuts for every pair of plan slopes (-1..maxCutSlope), at (low + 1) * numPlanSlopes + high + 1.
 constexpr int numPlanSlopes = maxCutSlope + 2;
 template <int... k>
 constexpr std::array<SettledCutsRun, sizeof...(k)> makeSettledCutsRuns (std::integer_sequence<int, k...>) noexcept
@@ -303,7 +303,8 @@ bool settledBand (const VoiceChain& chain, const LogCutoff& hp, const LogCutoff&
 {
     const auto& hc = chain.bandHighPassCutoff;
     const auto& lc = chain.bandLowPassCutoff;
-    return ! hp.active() && ! lp.active() && std::isfinite (pole) && std::isfinite (hp.knob()) && std::isfinite (lp.knob())
+    return ! hp.active() && ! lp.active() && std::isfinite (pole)
+        && std::isfinite (hp.knob()) && std::isfinite (lp.knob())
         && hc.restsAt (hp.knob(), pole) && lc.restsAt (lp.knob(), pole)
         && ! hc.moved (hc.logHz, retuneUp, retuneDown) && ! lc.moved (lc.logHz, retuneUp, retuneDown)
         && chain.bandHighPass.getType() == Svf::Type::highpass && chain.bandLowPass.getType() == Svf::Type::lowpass;
