@@ -5,13 +5,6 @@ namespace
 using Oversampler = juce::dsp::Oversampling<float>;
 using SvfType = juce::dsp::StateVariableTPTFilterType;
 using FirstOrderType = juce::dsp::FirstOrderTPTFilterType;
-
-// A pass-through biquad, so that the filter's state is sized for order 2 before the audio
-// thread assigns real coefficients in place (which then allocates nothing).
-juce::dsp::IIR::Coefficients<float>::Ptr makeIdentityBiquad()
-{
-    return new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-}
 } // namespace
 
 void CutSection::prepare (const juce::dsp::ProcessSpec& spec, bool highPass)
@@ -48,8 +41,6 @@ void CutSection::snapToZero() noexcept
 VoiceChain::VoiceChain()
     : oversampler (1, 1, Oversampler::filterHalfBandPolyphaseIIR, true, false)
 {
-    for (auto& f : shapeEq)
-        f.coefficients = makeIdentityBiquad();
 }
 
 void VoiceChain::prepare (double newSampleRate, int blockSize)
@@ -66,7 +57,7 @@ void VoiceChain::prepare (double newSampleRate, int blockSize)
     distHighPass.prepare (doubled);
     distLowPass.prepare (doubled);
     for (auto& f : shapeEq)
-        f.prepare (doubled);
+        f.reset();
 
     bandHighPass.setType (SvfType::highpass);
     bandLowPass.setType (SvfType::lowpass);

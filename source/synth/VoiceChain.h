@@ -1,5 +1,6 @@
 #pragma once
 
+#include "synth/ShapeEqSection.h"
 #include "synth/StateVariableFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -103,7 +104,7 @@ struct VoiceChain
     float fxMorph = 1.0f; // 0..1 through a 10 ms type change (serial routing)
 
     // Shape EQ, run at twice the sample rate inside the distortion stage.
-    std::array<juce::dsp::IIR::Filter<float>, 2> shapeEq;
+    std::array<ShapeEqSection, 2> shapeEq;
     float shapeEqValue = -1.0f; // d the coefficients were made for
     bool shapeEqTilt = false;
     bool shapeEqValid = false; // the coefficients match shapeEqValue and shapeEqTilt
