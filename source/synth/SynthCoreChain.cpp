@@ -224,115 +224,140 @@ void DistortionSpan::run() noexcept
     // as a pass over the block after it: the sections keep no state of each other's).
     const bool eqFixed = ! eqCurve.active && chain.eqActive;
 
-    for (int k = 0; k < n2; ++k)
+    // Serial routing with a fixed type: the shaper and its gain see the oversampled input and the
+    // note position only, so they run ahead over a chunk, apart from the filters' recurrences
+    // (the shaper's double libm calls clobber every register the filters would keep).
+    constexpr bool shapeAhead = serial && fixedType > 0;
+    constexpr int chunk = 256;
+    float aheadY[shapeAhead ? chunk : 1];
+
+    for (int first = 0; first < n2; first += chunk)
     {
-        float x = x2[k];
-        const float m = position.at (k);
+        const int last = std::min (n2, first + chunk);
+        if constexpr (shapeAhead)
+            for (int k = first; k < last; ++k)
+            {
+                const float m = position.at (k);
+                const float a = amount.value (m);
+                const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
+                aheadY[k - first] = shaper.shape<fixedType> (x2[k], a, noise) * g;
+            }
 
-        bool shaped = fixedType > 0;
-        if constexpr (fixedType < 0)
-            shaped = p.fxType > 0 || (serial && morph < 1.0f && typePrev > 0);
-
-        if (shaped)
+        for (int k = first; k < last; ++k)
         {
-            float t = mix.value (m);
-            const float w = x;
-            float s = x;
+            float x = x2[k];
+            const float m = position.at (k);
 
-            if constexpr (! serial)
+            bool shaped = fixedType > 0;
+            if constexpr (fixedType < 0)
+                shaped = p.fxType > 0 || (serial && morph < 1.0f && typePrev > 0);
+
+            if (shaped)
             {
-                float hpHz = p.distHP;
-                if (hpCurve.active)
-                {
-                    hpHz = hpCurve.value (m);
-                    followDistCurve (hp.filter, hp.cachedHz, hp.cutoff, hpHz, ceiling);
-                }
-                if (hpHz > 21.0f)
-                    s = hp.filter.processSample (0, s);
+                float t = mix.value (m);
+                const float w = x;
+                float s = x;
 
-                float lpHz = p.distLP;
-                if (lpCurve.active)
+                if constexpr (! serial)
                 {
-                    lpHz = lpCurve.value (m);
-                    followDistCurve (lp.filter, lp.cachedHz, lp.cutoff, lpHz, ceiling);
-                }
-                if (lpHz < 19900.0f)
-                    s = lp.filter.processSample (0, s);
-            }
+                    float hpHz = p.distHP;
+                    if (hpCurve.active)
+                    {
+                        hpHz = hpCurve.value (m);
+                        followDistCurve (hp.filter, hp.cachedHz, hp.cutoff, hpHz, ceiling);
+                    }
+                    if (hpHz > 21.0f)
+                        s = hp.filter.processSample (0, s);
 
-            const float a = amount.value (m);
-            const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
-
-            float y;
-            if constexpr (fixedType >= 0)
-            {
-                y = shaper.shape<fixedType> (s, a, noise);
-            }
-            else if (serial && morph < 1.0f)
-            {
-                const float before = morph;
-                morph = juce::jmin (1.0f, before + morphStep);
-                if (typePrev == fxOff)
-                {
-                    y = shaper.shape (typeNow, s, a, noise);
-                    t *= before;
+                    float lpHz = p.distLP;
+                    if (lpCurve.active)
+                    {
+                        lpHz = lpCurve.value (m);
+                        followDistCurve (lp.filter, lp.cachedHz, lp.cutoff, lpHz, ceiling);
+                    }
+                    if (lpHz < 19900.0f)
+                        s = lp.filter.processSample (0, s);
                 }
-                else if (typeNow == fxOff)
+
+                float y;
+                if constexpr (shapeAhead)
                 {
-                    y = shaper.shape (typePrev, s, a, noise);
-                    t *= 1.0f - morph;
+                    y = aheadY[k - first];
                 }
                 else
                 {
-                    const float from = shaper.shape (typePrev, s, a, noise);
-                    const float to = shaper.shape (typeNow, s, a, noise);
-                    y = from + (to - from) * morph;
+                    const float a = amount.value (m);
+                    const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
+                    if constexpr (fixedType >= 0)
+                    {
+                        y = shaper.shape<fixedType> (s, a, noise);
+                    }
+                    else if (serial && morph < 1.0f)
+                    {
+                        const float before = morph;
+                        morph = juce::jmin (1.0f, before + morphStep);
+                        if (typePrev == fxOff)
+                        {
+                            y = shaper.shape (typeNow, s, a, noise);
+                            t *= before;
+                        }
+                        else if (typeNow == fxOff)
+                        {
+                            y = shaper.shape (typePrev, s, a, noise);
+                            t *= 1.0f - morph;
+                        }
+                        else
+                        {
+                            const float from = shaper.shape (typePrev, s, a, noise);
+                            const float to = shaper.shape (typeNow, s, a, noise);
+                            y = from + (to - from) * morph;
+                        }
+                    }
+                    else
+                    {
+                        y = shaper.shape (p.fxType, s, a, noise);
+                    }
+                    y *= g;
                 }
-            }
-            else
-            {
-                y = shaper.shape (p.fxType, s, a, noise);
-            }
 
-            y *= g;
+                if constexpr (serial)
+                {
+                    y = runSerial (hpPath, distHighPassShape, hp, hpCurve, logHpKnob, hpBlend, m, y);
+                    y = runSerial (lpPath, distLowPassShape, lp, lpCurve, logLpKnob, lpBlend, m, y);
+                    y -= w;
+                }
+                else
+                {
+                    y -= s;
+                }
 
-            if constexpr (serial)
-            {
-                y = runSerial (hpPath, distHighPassShape, hp, hpCurve, logHpKnob, hpBlend, m, y);
-                y = runSerial (lpPath, distLowPassShape, lp, lpCurve, logLpKnob, lpBlend, m, y);
-                y -= w;
-            }
-            else
-            {
-                y -= s;
+                x = w + t * y;
             }
 
-            x = w + t * y;
-        }
-
-        // The EQ follows its curve per sample.
-        if (eqFixed)
-        {
-            x = eq0.processSample (x);
-            if (tilt)
-                x = eq1.processSample (x);
-        }
-        else if (eqCurve.active)
-        {
-            SynthCore::updateShapeEq (chain, eqCurve.value (m) / 10.0f, tilt);
-            if (chain.eqActive)
+            // The EQ follows its curve per sample.
+            if (eqFixed)
             {
-                eq0.copyCoefficients (chain.shapeEq[0]);
                 x = eq0.processSample (x);
                 if (tilt)
-                {
-                    eq1.copyCoefficients (chain.shapeEq[1]);
                     x = eq1.processSample (x);
+            }
+            else if (eqCurve.active)
+            {
+                SynthCore::updateShapeEq (chain, eqCurve.value (m) / 10.0f, tilt);
+                if (chain.eqActive)
+                {
+                    eq0.copyCoefficients (chain.shapeEq[0]);
+                    x = eq0.processSample (x);
+                    if (tilt)
+                    {
+                        eq1.copyCoefficients (chain.shapeEq[1]);
+                        x = eq1.processSample (x);
+                    }
                 }
             }
-        }
 
-        x2[k] = x;
+            x2[k] = x;
+        }
     }
 
     shaper.save (chain);
