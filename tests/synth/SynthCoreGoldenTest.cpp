@@ -268,6 +268,24 @@ std::vector<GoldenCase> goldenCases()
                     p.eqShape = 0.0f;
                 }
             }},
+        {"serial Tube, dist filters settled in their blend zones, then moved", 48000.0, 200,
+            [] (auto& p, auto&, auto&)
+            {
+                fullChain (p);
+                p.fxType = 3;
+                p.distHP = 22.0f;
+                p.distLP = 18500.0f;
+                p.eqShape = 0.0f;
+            },
+            {{0, on (36)}, {24000, on (40)}},
+            [] (int sample, ParameterSnapshot& p)
+            {
+                // Out of the blend zones and back, the EQ switched in on the way.
+                const bool moved = sample >= 12000 && sample < 30000;
+                p.distHP = moved ? 150.0f : 22.0f;
+                p.distLP = moved ? 4000.0f : 18500.0f;
+                p.eqShape = moved ? -0.5f : 0.0f;
+            }},
     };
 }
 } // namespace
