@@ -479,8 +479,7 @@ void SynthCore::distortionStage (VoiceChain& chain, juce::AudioBuffer<float>& mo
     const float knobGain = dbToGain (p.distGain);
 
     float* data = mono.getWritePointer (0) + start;
-    juce::dsp::AudioBlock<float> block (&data, 1, (size_t) (end - start));
-    auto up = chain.oversampler.processSamplesUp (block);
+    float* up = chain.oversampler.processSamplesUp (data, end - start);
 
     if (serial && p.fxType != chain.fxTypeNow)
     {
@@ -489,8 +488,7 @@ void SynthCore::distortionStage (VoiceChain& chain, juce::AudioBuffer<float>& mo
         chain.fxMorph = chain.fxTypePrev < 0 ? 1.0f : 0.0f; // no morph on first use after a reset
     }
 
-    DistortionSpan span { chain, p, env, hpCurve, lpCurve, up.getChannelPointer (0), (int) up.getNumSamples(),
-        rate2, start, ceiling, knobGain };
+    DistortionSpan span { chain, p, env, hpCurve, lpCurve, up, 2 * (end - start), rate2, start, ceiling, knobGain };
     if (! serial)
         runDistortionSpan<false> (span, p.fxType);
     else if (chain.fxMorph < 1.0f)
@@ -498,7 +496,7 @@ void SynthCore::distortionStage (VoiceChain& chain, juce::AudioBuffer<float>& mo
     else
         runDistortionSpan<true> (span, p.fxType);
 
-    chain.oversampler.processSamplesDown (block);
+    chain.oversampler.processSamplesDown (data, end - start);
 
     chain.distHighPass.snapToZero();
     chain.distLowPass.snapToZero();

@@ -2,7 +2,6 @@
 
 namespace
 {
-using Oversampler = juce::dsp::Oversampling<float>;
 using SvfType = juce::dsp::StateVariableTPTFilterType;
 using FirstOrderType = juce::dsp::FirstOrderTPTFilterType;
 } // namespace
@@ -36,18 +35,13 @@ void CutSection::snapToZero() noexcept
         s.snapToZero();
 }
 
-// One 2x stage of the half-band polyphase IIR type in maximum quality, without the fractional
-// delay that would round its latency to whole samples.
-VoiceChain::VoiceChain()
-    : oversampler (1, 1, Oversampler::filterHalfBandPolyphaseIIR, true, false)
-{
-}
+VoiceChain::VoiceChain() = default;
 
 void VoiceChain::prepare (double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
     maxBlockSize = juce::jmax (1, blockSize);
-    oversampler.initProcessing ((size_t) maxBlockSize);
+    oversampler.prepare (maxBlockSize);
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, blockSize), 1 };
     const juce::dsp::ProcessSpec doubled { 2.0 * sampleRate, (juce::uint32) juce::jmax (1, 2 * blockSize), 1 };

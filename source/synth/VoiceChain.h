@@ -1,5 +1,6 @@
 #pragma once
 
+#include "synth/HalfBandOversampler.h"
 #include "synth/ShapeEqSection.h"
 #include "synth/StateVariableFilter.h"
 
@@ -85,7 +86,7 @@ struct VoiceChain
     int maxBlockSize = 0;        // largest span the oversampler takes; 0 before prepare
 
     // Distortion/FX stage.
-    juce::dsp::Oversampling<float> oversampler;
+    HalfBandOversampler oversampler;
     StateVariableFilter distHighPass, distLowPass;
     SmoothedCutoff distHighPassCutoff, distLowPassCutoff; // cached and smoothed dist cutoffs
     float distHighPassHz = -1.0f, distLowPassHz = -1.0f;  // knob or curve value the filter was tuned for, -1 unset
