@@ -149,6 +149,22 @@ SerialPath settleSerialDistFilter (const DistFilterShape& shape, DistFilterSpan&
     return SerialPath::blended;
 }
 
+// A settled serial dist filter on one sample (perSample is not handled here).
+inline float runSettledDistFilter (SerialPath path, Svf& filter, float blend, float y) noexcept
+{
+    switch (path)
+    {
+        case SerialPath::full:
+            return filter.processSample (0, y);
+        case SerialPath::blended:
+            return y + blend * (filter.processSample (0, y) - y);
+        case SerialPath::out:
+        case SerialPath::perSample:
+        default:
+            return y;
+    }
+}
+
 // The per-sample work of one span of the distortion stage at the doubled rate: the shaper with
 // its filters and mix, then the shape EQ. Templated on the type (-1: read per sample, which a
 // type morph needs) and the routing, so that their per-sample branches drop out.
@@ -202,34 +218,34 @@ void DistortionSpan::run() noexcept
     const auto runSerial = [&] (SerialPath path, const DistFilterShape& shape, DistFilterSpan& f, CurveKnobReader& curve,
                                double logKnob, float blend, float m, float y)
     {
-        switch (path)
-        {
-            case SerialPath::out:
-                return y;
-            case SerialPath::full:
-                return f.filter.processSample (0, y);
-            case SerialPath::blended:
-                return y + blend * (f.filter.processSample (0, y) - y);
-            case SerialPath::perSample:
-            default:
-                // A filter out of the path with its knob at rest (smoothing arrived) has nothing to do.
-                if (f.on || curve.active || ! f.cutoff.settledAt (logKnob))
-                    return serialDistFilter (shape, f.filter, f.cachedHz, f.cutoff, f.on, curve.active,
-                        curve.active ? logHz (curve.value (m)) : logKnob, pole, ceiling, y);
-                return y;
-        }
+        if (path != SerialPath::perSample)
+            return runSettledDistFilter (path, f.filter, blend, y);
+        // A filter out of the path with its knob at rest (smoothing arrived) has nothing to do.
+        if (f.on || curve.active || ! f.cutoff.settledAt (logKnob))
+            return serialDistFilter (shape, f.filter, f.cachedHz, f.cutoff, f.on, curve.active,
+                curve.active ? logHz (curve.value (m)) : logKnob, pole, ceiling, y);
+        return y;
     };
 
     // Fixed EQ coefficients: the EQ runs on each sample as it leaves the shaper (the same values
     // as a pass over the block after it: the sections keep no state of each other's).
     const bool eqFixed = ! eqCurve.active && chain.eqActive;
+    const auto runFixedEq = [&] (float x)
+    {
+        x = eq0.processSample (x);
+        return tilt ? eq1.processSample (x) : x;
+    };
 
     // Serial routing with a fixed type: the shaper and its gain see the oversampled input and the
     // note position only, so they run ahead over a chunk, apart from the filters' recurrences
     // (the shaper's double libm calls clobber every register the filters would keep).
     constexpr bool shapeAhead = serial && fixedType > 0;
     constexpr int chunk = 256;
-    float aheadY[shapeAhead ? chunk : 1];
+    float aheadY[shapeAhead ? chunk : 1], aheadMix[shapeAhead ? chunk : 1];
+    // With both filters settled and no EQ curve, what is left after that calls nothing, so the
+    // filters and the EQ keep their states in registers.
+    const bool settledRun = shapeAhead && hpPath != SerialPath::perSample && lpPath != SerialPath::perSample
+                            && ! eqCurve.active;
 
     for (int first = 0; first < n2; first += chunk)
     {
@@ -241,7 +257,21 @@ void DistortionSpan::run() noexcept
                 const float a = amount.value (m);
                 const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
                 aheadY[k - first] = shaper.shape<fixedType> (x2[k], a, noise) * g;
+                aheadMix[k - first] = mix.value (m);
             }
+
+        if (settledRun)
+        {
+            for (int k = first; k < last; ++k)
+            {
+                const float w = x2[k];
+                float y = runSettledDistFilter (hpPath, hp.filter, hpBlend, aheadY[k - first]);
+                y = runSettledDistFilter (lpPath, lp.filter, lpBlend, y) - w;
+                const float x = w + aheadMix[k - first] * y;
+                x2[k] = eqFixed ? runFixedEq (x) : x;
+            }
+            continue;
+        }
 
         for (int k = first; k < last; ++k)
         {
@@ -254,7 +284,7 @@ void DistortionSpan::run() noexcept
 
             if (shaped)
             {
-                float t = mix.value (m);
+                float t = shapeAhead ? aheadMix[k - first] : mix.value (m);
                 const float w = x;
                 float s = x;
 
@@ -337,9 +367,7 @@ void DistortionSpan::run() noexcept
             // The EQ follows its curve per sample.
             if (eqFixed)
             {
-                x = eq0.processSample (x);
-                if (tilt)
-                    x = eq1.processSample (x);
+                x = runFixedEq (x);
             }
             else if (eqCurve.active)
             {
