@@ -165,6 +165,25 @@ inline float runSettledDistFilter (SerialPath path, Svf& filter, float blend, fl
     }
 }
 
+// True when envelope reads as value at every time: every point holds the same finite value (and
+// not -0, which the in-between segments would read as +0) at a finite time, with a bend small
+// enough for its shape to stay finite; the segments then add 0 to it.
+bool isConstantEnvelope (const Envelope& envelope, float& value) noexcept
+{
+    if (envelope.points.empty() || envelope.kind == EnvelopeKind::pitch)
+        return false;
+    value = envelope.points.front().v;
+    if (! std::isfinite (value) || (value == 0.0f && std::signbit (value)))
+        return false;
+    for (const auto& point : envelope.points)
+    {
+        const bool sameValue = point.v == value && std::signbit (point.v) == std::signbit (value);
+        if (! sameValue || ! std::isfinite (point.t) || ! (std::abs (point.c) <= 10.0f))
+            return false;
+    }
+    return true;
+}
+
 // The per-sample work of one span of the distortion stage at the doubled rate: the shaper with
 // its filters and mix, then the shape EQ. Templated on the type (-1: read per sample, which a
 // type morph needs) and the routing, so that their per-sample branches drop out.
@@ -191,6 +210,9 @@ void DistortionSpan::run() noexcept
 {
     const NotePosition position (chain, p, start, rate2);
     EnvelopeCursor mix (env.dist);
+    float constantMix = 0.0f;
+    const bool mixIsConstant = isConstantEnvelope (env.dist, constantMix);
+    const auto mixAt = [&] (float m) { return mixIsConstant ? constantMix : mix.value (m); };
     CurveKnobReader amount (env, curveDistAmt, p.distAmt);
     CurveKnobReader gainCurve (env, curveDistGain, p.distGain);
     CurveKnobReader eqCurve (env, curveEqShape, p.eqShape * 10.0f);
@@ -257,7 +279,7 @@ void DistortionSpan::run() noexcept
                 const float a = amount.value (m);
                 const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
                 aheadY[k - first] = shaper.shape<fixedType> (x2[k], a, noise) * g;
-                aheadMix[k - first] = mix.value (m);
+                aheadMix[k - first] = mixAt (m);
             }
 
         if (settledRun)
@@ -284,7 +306,7 @@ void DistortionSpan::run() noexcept
 
             if (shaped)
             {
-                float t = shapeAhead ? aheadMix[k - first] : mix.value (m);
+                float t = shapeAhead ? aheadMix[k - first] : mixAt (m);
                 const float w = x;
                 float s = x;
 

@@ -269,9 +269,10 @@ std::vector<GoldenCase> goldenCases()
                 }
             }},
         {"serial Tube, dist filters settled in their blend zones, then moved", 48000.0, 200,
-            [] (auto& p, auto&, auto&)
+            [] (auto& p, auto& env, auto&)
             {
                 fullChain (p);
+                env.dist = ramp (1.0f, 0.4f, 0.5f);
                 p.fxType = 3;
                 p.distHP = 22.0f;
                 p.distLP = 18500.0f;
