@@ -43,7 +43,7 @@ struct DistFilterShape
 const DistFilterShape distHighPassShape { true, std::log (20.02), std::log (24.0), std::log (20.0), 1.0 / std::log (1.2) };
 const DistFilterShape distLowPassShape { false, std::log (19980.0), std::log (17000.0), std::log (20000.0), 1.0 / std::log (20000.0 / 17000.0) };
 
-float serialDistFilter (const DistFilterShape& shape, Svf& filter, float& cachedHz, SmoothedCutoff& cutoff, bool& on,
+forcedinline float serialDistFilter (const DistFilterShape& shape, Svf& filter, float& cachedHz, SmoothedCutoff& cutoff, bool& on,
     bool curveActive, double logTarget, double pole, float ceiling, float y) noexcept
 {
     const double lf = cutoff.smooth (logTarget, pole);
