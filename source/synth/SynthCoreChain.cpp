@@ -266,6 +266,7 @@ void DistortionSpan::run() noexcept
     float aheadY[shapeAhead ? chunk : 1], aheadMix[shapeAhead ? chunk : 1];
     // With both filters settled and no EQ curve, what is left after that calls nothing, so the
     // filters and the EQ keep their states in registers.
+    const bool positionUsed = amount.active || gainCurve.active || ! mixIsConstant;
     const bool settledRun = shapeAhead && hpPath != SerialPath::perSample && lpPath != SerialPath::perSample
                             && ! eqCurve.active;
 
@@ -275,7 +276,8 @@ void DistortionSpan::run() noexcept
         if constexpr (shapeAhead)
             for (int k = first; k < last; ++k)
             {
-                const float m = position.at (k);
+                // Knobs and a constant mix have no use for the note position.
+                const float m = positionUsed ? position.at (k) : 0.0f;
                 const float a = amount.value (m);
                 const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
                 aheadY[k - first] = shaper.shape<fixedType> (x2[k], a, noise) * g;
