@@ -265,7 +265,7 @@ void DistortionSpan::run() noexcept
     constexpr int chunk = 256;
     float aheadY[shapeAhead ? chunk : 1], aheadMix[shapeAhead ? chunk : 1];
     // With both filters settled and no EQ curve, what is left after that calls nothing, so the
-    // filters and the EQ keep their states in registers.
+    // filters keep their states in registers.
     const bool positionUsed = amount.active || gainCurve.active || ! mixIsConstant;
     const bool settledRun = shapeAhead && hpPath != SerialPath::perSample && lpPath != SerialPath::perSample
                             && ! eqCurve.active;
