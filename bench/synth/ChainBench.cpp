@@ -59,8 +59,9 @@ void reportPerSample (benchmark::State& state, int64_t samplesPerIteration)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// processChain alone over a one-second kick, block by block.
-void runChain (benchmark::State& state, bool full)
+// processChain alone over a one-second kick, block by block; distortionOnly keeps the kick
+// filter band and the master cuts out, so that the oversampled distortion stage is timed alone.
+void runChain (benchmark::State& state, bool full, bool distortionOnly = false)
 {
     juce::ScopedNoDenormals noDenormals;
     const auto kick = dryKick();
@@ -74,8 +75,8 @@ void runChain (benchmark::State& state, bool full)
     juce::AudioBuffer<float> buffer (1, blockSize);
     block.params = &p;
     block.envelopes = &env;
-    block.kickBandOn = full;
-    block.masterCutOn = full;
+    block.kickBandOn = full && ! distortionOnly;
+    block.masterCutOn = full && ! distortionOnly;
 
     for (auto _ : state)
     {
@@ -94,6 +95,8 @@ void runChain (benchmark::State& state, bool full)
 }
 
 void BM_ChainFull (benchmark::State& state) { runChain (state, true); }
+// The full chain's distortion stage alone: serial Analog, both dist filters, tilt EQ.
+void BM_ChainDistortionStage (benchmark::State& state) { runChain (state, true, true); }
 
 // The same blocks with fixed coefficients and std::tanh: oversampler, tanh shaper, two filters
 // and two EQ biquads at the doubled rate, then two band and six cut sections.
@@ -195,6 +198,7 @@ void BM_Shaper (benchmark::State& state)
 
 BENCHMARK (BM_Shaper)->DenseRange (fxSoft, fxAnalog);
 BENCHMARK (BM_ChainFull);
+BENCHMARK (BM_ChainDistortionStage);
 BENCHMARK (BM_ChainPlainTanhBaseline);
 BENCHMARK (BM_RenderDefaultSound);
 BENCHMARK (BM_RenderFullChain);

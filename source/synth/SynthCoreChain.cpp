@@ -43,7 +43,7 @@ struct DistFilterShape
 const DistFilterShape distHighPassShape { true, std::log (20.02), std::log (24.0), std::log (20.0), 1.0 / std::log (1.2) };
 const DistFilterShape distLowPassShape { false, std::log (19980.0), std::log (17000.0), std::log (20000.0), 1.0 / std::log (20000.0 / 17000.0) };
 
-float serialDistFilter (const DistFilterShape& shape, Svf& filter, float& cachedHz, SmoothedCutoff& cutoff, bool& on,
+forcedinline float serialDistFilter (const DistFilterShape& shape, Svf& filter, float& cachedHz, SmoothedCutoff& cutoff, bool& on,
     bool curveActive, double logTarget, double pole, float ceiling, float y) noexcept
 {
     const double lf = cutoff.smooth (logTarget, pole);
@@ -74,6 +74,379 @@ float serialDistFilter (const DistFilterShape& shape, Svf& filter, float& cached
         return filtered;
     const double r = juce::jmax (0.0, shape.highPass ? lf - shape.logOpen : shape.logOpen - lf) * shape.blendScale;
     return y + (float) smoothstep (r) * (filtered - y);
+}
+
+// A distortion filter's members, copied for one span so that the per-sample work keeps them in
+// registers, and written back after it.
+class DistFilterSpan
+{
+public:
+    DistFilterSpan (Svf& f, float& hz, SmoothedCutoff& c, bool& isOn) noexcept
+        : filter (f), cachedHz (hz), cutoff (c), on (isOn), homeFilter (f), homeHz (hz), homeCutoff (c), homeOn (isOn)
+    {
+    }
+
+    void save() const noexcept
+    {
+        homeFilter = filter;
+        homeHz = cachedHz;
+        homeCutoff = cutoff;
+        homeOn = on;
+    }
+
+    Svf filter;
+    float cachedHz;
+    SmoothedCutoff cutoff;
+    bool on;
+
+private:
+    Svf& homeFilter;
+    float& homeHz;
+    SmoothedCutoff& homeCutoff;
+    bool& homeOn;
+};
+
+// What a serial dist filter does for every sample of a span once its knob has settled (no
+// curve): the first sample's decisions hold for all of them.
+enum class SerialPath
+{
+    perSample, // still smoothing or following a curve
+    out,       // out of the path
+    full,      // filtered
+    blended    // switching in: blended with the unfiltered signal by a fixed smoothstep
+};
+
+// serialDistFilter's decisions for its first sample, taken once for a span in which every sample
+// runs it with the same settled cutoff.
+SerialPath settleSerialDistFilter (const DistFilterShape& shape, DistFilterSpan& f, bool curveActive, double logKnob,
+    double pole, float ceiling, float& blend) noexcept
+{
+    // Settled at a finite value, a smoothing step returns it unchanged.
+    if (curveActive || ! std::isfinite (logKnob) || ! f.cutoff.settledAt (logKnob))
+        return SerialPath::perSample;
+    if (! f.on)
+        return SerialPath::out;
+
+    const double lf = f.cutoff.smooth (logKnob, pole);
+    const double outside = shape.highPass ? shape.logOut - lf : lf - shape.logOut;
+    if (outside >= 0.0)
+    {
+        f.on = false;
+        return SerialPath::out;
+    }
+    if (f.cutoff.moved (lf, retuneUp, retuneDown))
+    {
+        f.cachedHz = (float) std::exp (lf);
+        f.filter.setCutoffFrequency (juce::jlimit (10.0f, ceiling, f.cachedHz));
+        f.cutoff.markTuned (lf);
+    }
+
+    const double toFull = shape.highPass ? shape.logFull - lf : lf - shape.logFull;
+    if (toFull <= 0.0)
+        return SerialPath::full;
+    const double r = juce::jmax (0.0, shape.highPass ? lf - shape.logOpen : shape.logOpen - lf) * shape.blendScale;
+    blend = (float) smoothstep (r);
+    return SerialPath::blended;
+}
+
+// A settled serial dist filter on one sample (perSample is not handled here).
+inline float runSettledDistFilter (SerialPath path, Svf& filter, float blend, float y) noexcept
+{
+    switch (path)
+    {
+        case SerialPath::full:
+            return filter.processSample (0, y);
+        case SerialPath::blended:
+            return y + blend * (filter.processSample (0, y) - y);
+        case SerialPath::out:
+        case SerialPath::perSample:
+        default:
+            return y;
+    }
+}
+
+// True when envelope reads as value at every time: every point holds the same finite value (and
+// not -0, which the in-between segments would read as +0) at a finite time, with a bend small
+// enough for its shape to stay finite; the segments then add 0 to it.
+bool isConstantEnvelope (const Envelope& envelope, float& value) noexcept
+{
+    if (envelope.points.empty() || envelope.kind == EnvelopeKind::pitch)
+        return false;
+    value = envelope.points.front().v;
+    if (! std::isfinite (value) || (value == 0.0f && std::signbit (value)))
+        return false;
+    for (const auto& point : envelope.points)
+    {
+        const bool sameValue = point.v == value && std::signbit (point.v) == std::signbit (value);
+        if (! sameValue || ! std::isfinite (point.t) || ! (std::abs (point.c) <= 10.0f))
+            return false;
+    }
+    return true;
+}
+
+// The per-sample work of one span of the distortion stage at the doubled rate: the shaper with
+// its filters and mix, then the shape EQ. Templated on the type (-1: read per sample, which a
+// type morph needs) and the routing, so that their per-sample branches drop out.
+struct DistortionSpan
+{
+    VoiceChain& chain;
+    const ParameterSnapshot& p;
+    const EnvelopeSet& env;
+    CurveKnobReader& hpCurve;
+    CurveKnobReader& lpCurve;
+    float* x2;
+    int n2;
+    double rate2;
+    int start;
+    float ceiling;
+    float knobGain;
+
+    template <int fixedType, bool serial>
+    void run() noexcept;
+};
+
+template <int fixedType, bool serial>
+void DistortionSpan::run() noexcept
+{
+    const NotePosition position (chain, p, start, rate2);
+    EnvelopeCursor mix (env.dist);
+    float constantMix = 0.0f;
+    const bool mixIsConstant = isConstantEnvelope (env.dist, constantMix);
+    const auto mixAt = [&] (float m) { return mixIsConstant ? constantMix : mix.value (m); };
+    CurveKnobReader amount (env, curveDistAmt, p.distAmt);
+    CurveKnobReader gainCurve (env, curveDistGain, p.distGain);
+    CurveKnobReader eqCurve (env, curveEqShape, p.eqShape * 10.0f);
+    const double pole = smoothingPole (rate2);
+    const double logHpKnob = logHz (p.distHP), logLpKnob = logHz (p.distLP);
+    const float morphStep = (float) (1.0 / (0.01 * rate2));
+    const bool noise = p.fxNoise;
+    const bool tilt = p.shapeTilt;
+
+    ShaperRun shaper (chain);
+    DistFilterSpan hp (chain.distHighPass, chain.distHighPassHz, chain.distHighPassCutoff, chain.distHighPassOn);
+    DistFilterSpan lp (chain.distLowPass, chain.distLowPassHz, chain.distLowPassCutoff, chain.distLowPassOn);
+    ShapeEqSection eq0 = chain.shapeEq[0], eq1 = chain.shapeEq[1];
+    float morph = chain.fxMorph;
+    const int typeNow = chain.fxTypeNow, typePrev = chain.fxTypePrev;
+
+    // With a fixed type every sample runs the serial filters.
+    auto hpPath = SerialPath::perSample, lpPath = SerialPath::perSample;
+    float hpBlend = 0.0f, lpBlend = 0.0f;
+    if constexpr (serial && fixedType > 0)
+    {
+        hpPath = settleSerialDistFilter (distHighPassShape, hp, hpCurve.active, logHpKnob, pole, ceiling, hpBlend);
+        lpPath = settleSerialDistFilter (distLowPassShape, lp, lpCurve.active, logLpKnob, pole, ceiling, lpBlend);
+    }
+    const auto runSerial = [&] (SerialPath path, const DistFilterShape& shape, DistFilterSpan& f, CurveKnobReader& curve,
+                               double logKnob, float blend, float m, float y)
+    {
+        if (path != SerialPath::perSample)
+            return runSettledDistFilter (path, f.filter, blend, y);
+        // A filter out of the path with its knob at rest (smoothing arrived) has nothing to do.
+        if (f.on || curve.active || ! f.cutoff.settledAt (logKnob))
+            return serialDistFilter (shape, f.filter, f.cachedHz, f.cutoff, f.on, curve.active,
+                curve.active ? logHz (curve.value (m)) : logKnob, pole, ceiling, y);
+        return y;
+    };
+
+    // Fixed EQ coefficients: the EQ runs on each sample as it leaves the shaper (the same values
+    // as a pass over the block after it: the sections keep no state of each other's).
+    const bool eqFixed = ! eqCurve.active && chain.eqActive;
+    const auto runFixedEq = [&] (float x)
+    {
+        x = eq0.processSample (x);
+        return tilt ? eq1.processSample (x) : x;
+    };
+
+    // Serial routing with a fixed type: the shaper and its gain see the oversampled input and the
+    // note position only, so they run ahead over a chunk, apart from the filters' recurrences
+    // (the shaper's double libm calls clobber every register the filters would keep).
+    constexpr bool shapeAhead = serial && fixedType > 0;
+    constexpr int chunk = 256;
+    float aheadY[shapeAhead ? chunk : 1], aheadMix[shapeAhead ? chunk : 1];
+    // With both filters settled and no EQ curve, what is left after that calls nothing, so the
+    // filters keep their states in registers.
+    const bool positionUsed = amount.active || gainCurve.active || ! mixIsConstant;
+    const bool settledRun = shapeAhead && hpPath != SerialPath::perSample && lpPath != SerialPath::perSample
+                            && ! eqCurve.active;
+
+    for (int first = 0; first < n2; first += chunk)
+    {
+        const int last = std::min (n2, first + chunk);
+        if constexpr (shapeAhead)
+            for (int k = first; k < last; ++k)
+            {
+                // Knobs and a constant mix have no use for the note position.
+                const float m = positionUsed ? position.at (k) : 0.0f;
+                const float a = amount.value (m);
+                const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
+                aheadY[k - first] = shaper.shape<fixedType> (x2[k], a, noise) * g;
+                aheadMix[k - first] = mixAt (m);
+            }
+
+        if (settledRun)
+        {
+            for (int k = first; k < last; ++k)
+            {
+                const float w = x2[k];
+                float y = runSettledDistFilter (hpPath, hp.filter, hpBlend, aheadY[k - first]);
+                y = runSettledDistFilter (lpPath, lp.filter, lpBlend, y) - w;
+                const float x = w + aheadMix[k - first] * y;
+                x2[k] = eqFixed ? runFixedEq (x) : x;
+            }
+            continue;
+        }
+
+        for (int k = first; k < last; ++k)
+        {
+            float x = x2[k];
+            const float m = position.at (k);
+
+            bool shaped = fixedType > 0;
+            if constexpr (fixedType < 0)
+                shaped = p.fxType > 0 || (serial && morph < 1.0f && typePrev > 0);
+
+            if (shaped)
+            {
+                float t = shapeAhead ? aheadMix[k - first] : mixAt (m);
+                const float w = x;
+                float s = x;
+
+                if constexpr (! serial)
+                {
+                    float hpHz = p.distHP;
+                    if (hpCurve.active)
+                    {
+                        hpHz = hpCurve.value (m);
+                        followDistCurve (hp.filter, hp.cachedHz, hp.cutoff, hpHz, ceiling);
+                    }
+                    if (hpHz > 21.0f)
+                        s = hp.filter.processSample (0, s);
+
+                    float lpHz = p.distLP;
+                    if (lpCurve.active)
+                    {
+                        lpHz = lpCurve.value (m);
+                        followDistCurve (lp.filter, lp.cachedHz, lp.cutoff, lpHz, ceiling);
+                    }
+                    if (lpHz < 19900.0f)
+                        s = lp.filter.processSample (0, s);
+                }
+
+                float y;
+                if constexpr (shapeAhead)
+                {
+                    y = aheadY[k - first];
+                }
+                else
+                {
+                    const float a = amount.value (m);
+                    const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
+                    if constexpr (fixedType >= 0)
+                    {
+                        y = shaper.shape<fixedType> (s, a, noise);
+                    }
+                    else if (serial && morph < 1.0f)
+                    {
+                        const float before = morph;
+                        morph = juce::jmin (1.0f, before + morphStep);
+                        if (typePrev == fxOff)
+                        {
+                            y = shaper.shape (typeNow, s, a, noise);
+                            t *= before;
+                        }
+                        else if (typeNow == fxOff)
+                        {
+                            y = shaper.shape (typePrev, s, a, noise);
+                            t *= 1.0f - morph;
+                        }
+                        else
+                        {
+                            const float from = shaper.shape (typePrev, s, a, noise);
+                            const float to = shaper.shape (typeNow, s, a, noise);
+                            y = from + (to - from) * morph;
+                        }
+                    }
+                    else
+                    {
+                        y = shaper.shape (p.fxType, s, a, noise);
+                    }
+                    y *= g;
+                }
+
+                if constexpr (serial)
+                {
+                    y = runSerial (hpPath, distHighPassShape, hp, hpCurve, logHpKnob, hpBlend, m, y);
+                    y = runSerial (lpPath, distLowPassShape, lp, lpCurve, logLpKnob, lpBlend, m, y);
+                    y -= w;
+                }
+                else
+                {
+                    y -= s;
+                }
+
+                x = w + t * y;
+            }
+
+            // The EQ follows its curve per sample.
+            if (eqFixed)
+            {
+                x = runFixedEq (x);
+            }
+            else if (eqCurve.active)
+            {
+                SynthCore::updateShapeEq (chain, eqCurve.value (m) / 10.0f, tilt);
+                if (chain.eqActive)
+                {
+                    eq0.copyCoefficients (chain.shapeEq[0]);
+                    x = eq0.processSample (x);
+                    if (tilt)
+                    {
+                        eq1.copyCoefficients (chain.shapeEq[1]);
+                        x = eq1.processSample (x);
+                    }
+                }
+            }
+
+            x2[k] = x;
+        }
+    }
+
+    shaper.save (chain);
+    hp.save();
+    lp.save();
+    chain.shapeEq[0] = eq0;
+    chain.shapeEq[1] = eq1;
+    chain.fxMorph = morph;
+}
+
+template <bool serial>
+void runDistortionSpan (DistortionSpan& span, int type) noexcept
+{
+    switch (type)
+    {
+        case fxOff:
+            span.run<fxOff, serial>();
+            break;
+        case fxSoft:
+            span.run<fxSoft, serial>();
+            break;
+        case fxHard:
+            span.run<fxHard, serial>();
+            break;
+        case fxTube:
+            span.run<fxTube, serial>();
+            break;
+        case fxFold:
+            span.run<fxFold, serial>();
+            break;
+        case fxAnalog:
+            span.run<fxAnalog, serial>();
+            break;
+        default:
+            span.run<-1, serial>();
+            break;
+    }
 }
 
 // Runs stage over 0..n of a block, restarting it at each split point (sorted, within the block).
@@ -158,10 +531,7 @@ void SynthCore::distortionStage (VoiceChain& chain, juce::AudioBuffer<float>& mo
     const float knobGain = dbToGain (p.distGain);
 
     float* data = mono.getWritePointer (0) + start;
-    juce::dsp::AudioBlock<float> block (&data, 1, (size_t) (end - start));
-    auto up = chain.oversampler.processSamplesUp (block);
-    float* x2 = up.getChannelPointer (0);
-    const int n2 = (int) up.getNumSamples();
+    float* up = chain.oversampler.processSamplesUp (data, end - start);
 
     if (serial && p.fxType != chain.fxTypeNow)
     {
@@ -170,122 +540,15 @@ void SynthCore::distortionStage (VoiceChain& chain, juce::AudioBuffer<float>& mo
         chain.fxMorph = chain.fxTypePrev < 0 ? 1.0f : 0.0f; // no morph on first use after a reset
     }
 
-    const NotePosition position (chain, p, start, rate2);
-    EnvelopeCursor mix (env.dist);
-    CurveKnobReader amount (env, curveDistAmt, p.distAmt);
-    CurveKnobReader gainCurve (env, curveDistGain, p.distGain);
-    CurveKnobReader eqCurve (env, curveEqShape, p.eqShape * 10.0f);
-    const double pole = smoothingPole (rate2);
-    const double logHpKnob = logHz (p.distHP), logLpKnob = logHz (p.distLP);
-    const float morphStep = (float) (1.0 / (0.01 * rate2));
+    DistortionSpan span { chain, p, env, hpCurve, lpCurve, up, 2 * (end - start), rate2, start, ceiling, knobGain };
+    if (! serial)
+        runDistortionSpan<false> (span, p.fxType);
+    else if (chain.fxMorph < 1.0f)
+        span.run<-1, true>();
+    else
+        runDistortionSpan<true> (span, p.fxType);
 
-    for (int k = 0; k < n2; ++k)
-    {
-        float x = x2[k];
-        const float m = position.at (k);
-
-        if (p.fxType > 0 || (serial && chain.fxMorph < 1.0f && chain.fxTypePrev > 0))
-        {
-            float t = mix.value (m);
-            const float w = x;
-            float s = x;
-
-            if (! serial)
-            {
-                float hp = p.distHP;
-                if (hpCurve.active)
-                {
-                    hp = hpCurve.value (m);
-                    followDistCurve (chain.distHighPass, chain.distHighPassHz, chain.distHighPassCutoff, hp, ceiling);
-                }
-                if (hp > 21.0f)
-                    s = chain.distHighPass.processSample (0, s);
-
-                float lp = p.distLP;
-                if (lpCurve.active)
-                {
-                    lp = lpCurve.value (m);
-                    followDistCurve (chain.distLowPass, chain.distLowPassHz, chain.distLowPassCutoff, lp, ceiling);
-                }
-                if (lp < 19900.0f)
-                    s = chain.distLowPass.processSample (0, s);
-            }
-
-            const float a = amount.value (m);
-            const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
-
-            float y;
-            if (serial && chain.fxMorph < 1.0f)
-            {
-                const float before = chain.fxMorph;
-                chain.fxMorph = juce::jmin (1.0f, before + morphStep);
-                if (chain.fxTypePrev == fxOff)
-                {
-                    y = applyShaper (chain.fxTypeNow, s, a, chain, p.fxNoise);
-                    t *= before;
-                }
-                else if (chain.fxTypeNow == fxOff)
-                {
-                    y = applyShaper (chain.fxTypePrev, s, a, chain, p.fxNoise);
-                    t *= 1.0f - chain.fxMorph;
-                }
-                else
-                {
-                    const float from = applyShaper (chain.fxTypePrev, s, a, chain, p.fxNoise);
-                    const float to = applyShaper (chain.fxTypeNow, s, a, chain, p.fxNoise);
-                    y = from + (to - from) * chain.fxMorph;
-                }
-            }
-            else
-            {
-                y = applyShaper (p.fxType, s, a, chain, p.fxNoise);
-            }
-
-            y *= g;
-
-            if (serial)
-            {
-                // A filter out of the path with its knob at rest (smoothing arrived) has nothing to do.
-                if (chain.distHighPassOn || hpCurve.active || ! chain.distHighPassCutoff.settledAt (logHpKnob))
-                    y = serialDistFilter (distHighPassShape, chain.distHighPass, chain.distHighPassHz, chain.distHighPassCutoff,
-                        chain.distHighPassOn, hpCurve.active, hpCurve.active ? logHz (hpCurve.value (m)) : logHpKnob, pole, ceiling, y);
-                if (chain.distLowPassOn || lpCurve.active || ! chain.distLowPassCutoff.settledAt (logLpKnob))
-                    y = serialDistFilter (distLowPassShape, chain.distLowPass, chain.distLowPassHz, chain.distLowPassCutoff,
-                        chain.distLowPassOn, lpCurve.active, lpCurve.active ? logHz (lpCurve.value (m)) : logLpKnob, pole, ceiling, y);
-                y -= w;
-            }
-            else
-            {
-                y -= s;
-            }
-
-            x = w + t * y;
-        }
-
-        // The EQ follows its curve per sample; with fixed coefficients it runs after the loop.
-        if (eqCurve.active)
-        {
-            updateShapeEq (chain, eqCurve.value (m) / 10.0f, p.shapeTilt);
-            if (chain.eqActive)
-            {
-                x = chain.shapeEq[0].processSample (x);
-                if (p.shapeTilt)
-                    x = chain.shapeEq[1].processSample (x);
-            }
-        }
-
-        x2[k] = x;
-    }
-
-    if (! eqCurve.active && chain.eqActive)
-    {
-        juce::dsp::ProcessContextReplacing<float> context (up);
-        chain.shapeEq[0].process (context);
-        if (p.shapeTilt)
-            chain.shapeEq[1].process (context);
-    }
-
-    chain.oversampler.processSamplesDown (block);
+    chain.oversampler.processSamplesDown (data, end - start);
 
     chain.distHighPass.snapToZero();
     chain.distLowPass.snapToZero();
@@ -305,15 +568,17 @@ void SynthCore::updateShapeEq (VoiceChain& chain, float d, bool tilt)
     chain.shapeEqTilt = tilt;
     chain.shapeEqValid = true;
 
-    // Coefficients in double for the doubled rate, stored normalised into the filters' own
-    // coefficient arrays (no allocation).
+    // Coefficients in double for the doubled rate, stored normalised.
     using Design = juce::dsp::IIR::ArrayCoefficients<double>;
     const double rate2 = 2.0 * chain.sampleRate;
     const auto gain = [] (double db) { return std::pow (10.0, db / 20.0); };
-    const auto install = [] (juce::dsp::IIR::Filter<float>& f, const std::array<double, 6>& c) {
+    const auto install = [] (ShapeEqSection& f, const std::array<double, 6>& c) {
         const double a0 = c[3];
-        *f.coefficients = std::array<float, 6> { (float) (c[0] / a0), (float) (c[1] / a0), (float) (c[2] / a0),
-            1.0f, (float) (c[4] / a0), (float) (c[5] / a0) };
+        f.b0 = (float) (c[0] / a0);
+        f.b1 = (float) (c[1] / a0);
+        f.b2 = (float) (c[2] / a0);
+        f.a1 = (float) (c[4] / a0);
+        f.a2 = (float) (c[5] / a0);
     };
 
     if (tilt)

@@ -2,16 +2,8 @@
 
 namespace
 {
-using Oversampler = juce::dsp::Oversampling<float>;
 using SvfType = juce::dsp::StateVariableTPTFilterType;
 using FirstOrderType = juce::dsp::FirstOrderTPTFilterType;
-
-// A pass-through biquad, so that the filter's state is sized for order 2 before the audio
-// thread assigns real coefficients in place (which then allocates nothing).
-juce::dsp::IIR::Coefficients<float>::Ptr makeIdentityBiquad()
-{
-    return new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-}
 } // namespace
 
 void CutSection::prepare (const juce::dsp::ProcessSpec& spec, bool highPass)
@@ -43,20 +35,13 @@ void CutSection::snapToZero() noexcept
         s.snapToZero();
 }
 
-// One 2x stage of the half-band polyphase IIR type in maximum quality, without the fractional
-// delay that would round its latency to whole samples.
-VoiceChain::VoiceChain()
-    : oversampler (1, 1, Oversampler::filterHalfBandPolyphaseIIR, true, false)
-{
-    for (auto& f : shapeEq)
-        f.coefficients = makeIdentityBiquad();
-}
+VoiceChain::VoiceChain() = default;
 
 void VoiceChain::prepare (double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
     maxBlockSize = juce::jmax (1, blockSize);
-    oversampler.initProcessing ((size_t) maxBlockSize);
+    oversampler.prepare (maxBlockSize);
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, blockSize), 1 };
     const juce::dsp::ProcessSpec doubled { 2.0 * sampleRate, (juce::uint32) juce::jmax (1, 2 * blockSize), 1 };
@@ -66,7 +51,7 @@ void VoiceChain::prepare (double newSampleRate, int blockSize)
     distHighPass.prepare (doubled);
     distLowPass.prepare (doubled);
     for (auto& f : shapeEq)
-        f.prepare (doubled);
+        f.reset();
 
     bandHighPass.setType (SvfType::highpass);
     bandLowPass.setType (SvfType::lowpass);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/HalfBandOversampler.h"
+#include "synth/ShapeEqSection.h"
 #include "synth/StateVariableFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -91,7 +93,7 @@ struct VoiceChain
     int maxBlockSize = 0;        // largest span the oversampler takes; 0 before prepare
 
     // Distortion/FX stage.
-    juce::dsp::Oversampling<float> oversampler;
+    HalfBandOversampler oversampler;
     StateVariableFilter distHighPass, distLowPass;
     SmoothedCutoff distHighPassCutoff, distLowPassCutoff; // cached and smoothed dist cutoffs
     float distHighPassHz = -1.0f, distLowPassHz = -1.0f;  // knob or curve value the filter was tuned for, -1 unset
@@ -110,7 +112,7 @@ struct VoiceChain
     float fxMorph = 1.0f; // 0..1 through a 10 ms type change (serial routing)
 
     // Shape EQ, run at twice the sample rate inside the distortion stage.
-    std::array<juce::dsp::IIR::Filter<float>, 2> shapeEq;
+    std::array<ShapeEqSection, 2> shapeEq;
     float shapeEqValue = -1.0f; // d the coefficients were made for
     bool shapeEqTilt = false;
     bool shapeEqValid = false; // the coefficients match shapeEqValue and shapeEqTilt

@@ -309,6 +309,25 @@ std::vector<GoldenCase> goldenCases()
                     p.clickLP = 19950.0f;
                 }
             }},
+        {"serial Tube, dist filters settled in their blend zones, then moved", 48000.0, 200,
+            [] (auto& p, auto& env, auto&)
+            {
+                fullChain (p);
+                env.dist = ramp (1.0f, 0.4f, 0.5f);
+                p.fxType = 3;
+                p.distHP = 22.0f;
+                p.distLP = 18500.0f;
+                p.eqShape = 0.0f;
+            },
+            {{0, on (36)}, {24000, on (40)}},
+            [] (int sample, ParameterSnapshot& p)
+            {
+                // Out of the blend zones and back, the EQ switched in on the way.
+                const bool moved = sample >= 12000 && sample < 30000;
+                p.distHP = moved ? 150.0f : 22.0f;
+                p.distLP = moved ? 4000.0f : 18500.0f;
+                p.eqShape = moved ? -0.5f : 0.0f;
+            }},
     };
 }
 } // namespace
