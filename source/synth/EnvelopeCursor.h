@@ -44,6 +44,11 @@ public:
         return isPitch ? std::exp (y) : y;
     }
 
+    // out[i] = value (t[i]) for i = 0..n-1, read in that order, bit for bit the same. Fastest for
+    // non-decreasing times: a run of them inside one segment or past the last point is evaluated
+    // in a loop of its own, without the per-read checks.
+    void values (const float* t, float* out, int n) noexcept;
+
 private:
     // Finds the first segment i with t <= t(i+1), as valueAt's linear search does, starting at
     // the remembered one when t has not gone back. False when there is none (t is NaN).

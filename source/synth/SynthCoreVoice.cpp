@@ -306,20 +306,28 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         int n = run; // samples the voice adds in this run
         bool ends = false;
 
-        // Note clock: u is the note position, z the same held at 1 past the note's end.
+        // Note clock: u is the note position, z the same held at 1 past the note's end. u rises
+        // with the clock, so the samples inside the note are the first inNote of the run.
         double time[runLength + 1], u[runLength];
         float uf[runLength], z[runLength];
+        int inNote;
         {
             double t = v.time;
             for (int j = 0; j < run; ++j)
             {
                 time[j] = t;
-                u[j] = t / length;
-                uf[j] = (float) u[j];
-                z[j] = u[j] < 1.0 ? uf[j] : 1.0f;
                 t += step;
             }
             time[run] = t;
+            for (int j = 0; j < run; ++j)
+                u[j] = time[j] / length;
+            for (int j = 0; j < run; ++j)
+                uf[j] = (float) u[j];
+            for (int j = 0; j < run; ++j)
+                z[j] = u[j] < 1.0 ? uf[j] : 1.0f;
+            inNote = (int) (std::partition_point (u, u + run, [] (double x)
+                                { return x < 1.0; }) -
+                            u);
         }
 
         // A voice handed over or released fades out over 12 ms and then ends (adding nothing).
@@ -351,12 +359,9 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         if (! clickPlaying)
         {
             // The click is over: it only decides where the voice stops.
-            int j = 0;
-            while (j < n && u[j] < 1.0)
-                ++j;
-            if (j < n)
+            if (inNote < n)
             {
-                n = j;
+                n = inNote;
                 ends = true;
             }
             if (n > 0 && ! (clickGain > 0.0f))
@@ -439,9 +444,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         }
 
         // Oscillator, while the note lasts.
-        int numOsc = 0;
-        while (numOsc < n && u[numOsc] < 1.0)
-            ++numOsc;
+        const int numOsc = std::min (inNote, n);
 
         // Pitch ratio per sample: the key offset (gliding, bent, faded in from the keyFrom point).
         float ratio[runLength];
@@ -465,15 +468,33 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
                 ratio[j] = std::exp2 (e[j] / 12.0f) * offsetRatio;
         }
 
-        float hz[runLength];
-        for (int j = 0; j < numOsc; ++j)
+        float curveHz[runLength], hz[runLength];
+        pitchCurve.values (uf, curveHz, numOsc);
+        if (lock >= numLocks && ! pitchPerSample)
         {
-            while (lock < numLocks && ! (u[j] < locks[lock].end))
-                ++lock;
-            const float r = lock < numLocks && locks[lock].start <= u[j] ? locks[lock].rate : 0.0f;
-            const float f = (r + pitchCurve.value (uf[j])) * (pitchPerSample ? ratio[j] : fixedRatio);
-            hz[j] = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+            // No phase lock left and a fixed ratio: a loop that vectorises.
+            for (int j = 0; j < numOsc; ++j)
+            {
+                const float f = (0.0f + curveHz[j]) * fixedRatio;
+                hz[j] = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+            }
         }
+        else
+        {
+            for (int j = 0; j < numOsc; ++j)
+            {
+                while (lock < numLocks && ! (u[j] < locks[lock].end))
+                    ++lock;
+                const float r = lock < numLocks && locks[lock].start <= u[j] ? locks[lock].rate : 0.0f;
+                const float f = (r + curveHz[j]) * (pitchPerSample ? ratio[j] : fixedRatio);
+                hz[j] = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+            }
+        }
+
+        // Phase steps, apart from the accumulation so that the divisions vectorise.
+        double phaseStep[runLength];
+        for (int j = 0; j < numOsc; ++j)
+            phaseStep[j] = hz[j] / rate;
 
         double phase[runLength];
         float s[runLength], a[runLength];
@@ -483,14 +504,16 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
             for (int j = 0; j < numOsc; ++j)
             {
                 phase[j] = v.phase;
-                v.phase += hz[j] / rate;
+                v.phase += phaseStep[j];
                 if (v.phase >= 1.0)
                     v.phase -= 1.0;
             }
             for (int j = 0; j < numOsc; ++j)
                 s[j] = std::sin ((float) (twoPi * phase[j]));
-            for (int j = 0; j < numOsc; ++j)
-                a[j] = v.cycle >= 0 ? v.cycleAmp : ampCurve.value (uf[j]); // a cycle left by a removed shape
+            if (v.cycle >= 0)
+                std::fill (a, a + numOsc, v.cycleAmp); // a cycle left by a removed shape
+            else
+                ampCurve.values (uf, a, numOsc);
             if (numOsc > 0)
             {
                 v.lastPhase = phase[numOsc - 1];
@@ -507,7 +530,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
                 s[j] = w.s;
                 a[j] = w.a;
                 tableInUse[j] = v.cycle >= 0 || v.inTail;
-                v.phase += hz[j] / rate;
+                v.phase += phaseStep[j];
                 if (v.phase >= 1.0)
                     v.phase -= 1.0;
             }
