@@ -324,7 +324,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
             for (int j = 0; j < run; ++j)
                 uf[j] = (float) u[j];
             for (int j = 0; j < run; ++j)
-                z[j] = u[j] < 1.0 ? uf[j] : 1.0f;
+                z[j] = uf[j] <= 1.0f ? uf[j] : 1.0f; // as u < 1 ? uf : 1, rounding keeps the order
             inNote = (int) (std::partition_point (u, u + run, [] (double x)
                                 { return x < 1.0; }) -
                             u);
@@ -491,10 +491,17 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
             }
         }
 
-        // Phase steps, apart from the accumulation so that the divisions vectorise.
+        // Phase steps, apart from the accumulation so that the divisions vectorise; a steady
+        // pitch (past the pitch curve's end) divides once.
         double phaseStep[runLength];
-        for (int j = 0; j < numOsc; ++j)
-            phaseStep[j] = hz[j] / rate;
+        int changes = 0;
+        for (int j = 1; j < numOsc; ++j)
+            changes |= hz[j] != hz[0];
+        if (numOsc > 0 && changes == 0)
+            std::fill (phaseStep, phaseStep + numOsc, hz[0] / rate);
+        else
+            for (int j = 0; j < numOsc; ++j)
+                phaseStep[j] = hz[j] / rate;
 
         double phase[runLength];
         float s[runLength], a[runLength];
@@ -508,8 +515,11 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
                 if (v.phase >= 1.0)
                     v.phase -= 1.0;
             }
+            float angle[runLength];
             for (int j = 0; j < numOsc; ++j)
-                s[j] = std::sin ((float) (twoPi * phase[j]));
+                angle[j] = (float) (twoPi * phase[j]);
+            for (int j = 0; j < numOsc; ++j)
+                s[j] = std::sin (angle[j]);
             if (v.cycle >= 0)
                 std::fill (a, a + numOsc, v.cycleAmp); // a cycle left by a removed shape
             else
