@@ -297,6 +297,13 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
     // overlaps them; the values are exactly those of taking every sample through all steps in turn.
     const bool fadingOut = v.fadeTime >= 0.0;
     const bool sineMode = shape == nullptr;
+
+    // The note clock of this run and of the next: the sine's phase loop advances the next run's
+    // clock alongside, so that the two serial sums overlap.
+    double clockA[runLength + 1], clockB[runLength + 1];
+    double* time = clockA;
+    double* nextTime = clockB;
+    bool clockReady = false; // time holds this run's clock
     for (int done = 0; done < count; done += runLength)
     {
         const int run = std::min (runLength, count - done);
@@ -308,17 +315,21 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
 
         // Note clock: u is the note position, z the same held at 1 past the note's end. u rises
         // with the clock, so the samples inside the note are the first inNote of the run.
-        double time[runLength + 1], u[runLength];
+        double u[runLength];
         float uf[runLength], z[runLength];
         int inNote;
         {
-            double t = v.time;
-            for (int j = 0; j < run; ++j)
+            if (! clockReady)
             {
-                time[j] = t;
-                t += step;
+                double t = v.time;
+                for (int j = 0; j < run; ++j)
+                {
+                    time[j] = t;
+                    t += step;
+                }
+                time[run] = t;
             }
-            time[run] = t;
+            clockReady = false;
             for (int j = 0; j < run; ++j)
                 u[j] = time[j] / length;
             for (int j = 0; j < run; ++j)
@@ -508,12 +519,33 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         bool tableInUse[runLength];
         if (sineMode)
         {
-            for (int j = 0; j < numOsc; ++j)
+            const int nextRun = std::min (runLength, count - done - runLength);
+            if (numOsc == run && nextRun == run)
             {
-                phase[j] = v.phase;
-                v.phase += phaseStep[j];
-                if (v.phase >= 1.0)
-                    v.phase -= 1.0;
+                // The oscillator runs to the end of the run, so the voice goes on: the next run
+                // starts at time[run].
+                double t = time[run];
+                for (int j = 0; j < numOsc; ++j)
+                {
+                    phase[j] = v.phase;
+                    v.phase += phaseStep[j];
+                    if (v.phase >= 1.0)
+                        v.phase -= 1.0;
+                    nextTime[j] = t;
+                    t += step;
+                }
+                nextTime[nextRun] = t;
+                clockReady = true;
+            }
+            else
+            {
+                for (int j = 0; j < numOsc; ++j)
+                {
+                    phase[j] = v.phase;
+                    v.phase += phaseStep[j];
+                    if (v.phase >= 1.0)
+                        v.phase -= 1.0;
+                }
             }
             float angle[runLength];
             for (int j = 0; j < numOsc; ++j)
@@ -664,5 +696,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
             v.active = false;
             return;
         }
+        if (clockReady)
+            std::swap (time, nextTime);
     }
 }
