@@ -48,8 +48,11 @@ void EnvelopeCursor::values (const float* t, float* out, int n) noexcept
     int falls = 0;
     for (int j = 1; j < n; ++j)
         falls |= ! (t[j] >= t[j - 1]);
-    const bool rising = falls == 0;
+    read (t, out, n, falls == 0);
+}
 
+void EnvelopeCursor::read (const float* t, float* out, int n, bool rising) noexcept
+{
     int j = 0;
     while (j < n)
     {

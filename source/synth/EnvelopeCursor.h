@@ -49,10 +49,17 @@ public:
     // in a loop of its own, without the per-read checks.
     void values (const float* t, float* out, int n) noexcept;
 
+    // values () for times the caller knows never fall and hold no NaN (a note clock), without
+    // checking them. Other times still read safely, but maybe not as value () would.
+    void valuesRising (const float* t, float* out, int n) noexcept { read (t, out, n, true); }
+
 private:
     // Finds the first segment i with t <= t(i+1), as valueAt's linear search does, starting at
     // the remembered one when t has not gone back. False when there is none (t is NaN).
     bool seek (float t) noexcept;
+
+    // values (), knowing whether the times rise.
+    void read (const float* t, float* out, int n, bool rising) noexcept;
 
     const EnvelopePoint* points = nullptr;
     size_t numPoints = 0;

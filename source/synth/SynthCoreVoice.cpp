@@ -313,8 +313,8 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         int n = run; // samples the voice adds in this run
         bool ends = false;
 
-        // Note clock: u is the note position, z the same held at 1 past the note's end. u rises
-        // with the clock, so the samples inside the note are the first inNote of the run.
+        // Note clock: u is the note position, z the same held at 1 past the note's end. u (and
+        // uf) rise with the clock, so the samples inside the note are the first inNote of the run.
         double u[runLength];
         float uf[runLength], z[runLength];
         int inNote;
@@ -480,7 +480,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         }
 
         float curveHz[runLength], hz[runLength];
-        pitchCurve.values (uf, curveHz, numOsc);
+        pitchCurve.valuesRising (uf, curveHz, numOsc);
         if (lock >= numLocks && ! pitchPerSample)
         {
             // No phase lock left and a fixed ratio: a loop that vectorises.
@@ -555,7 +555,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
             if (v.cycle >= 0)
                 std::fill (a, a + numOsc, v.cycleAmp); // a cycle left by a removed shape
             else
-                ampCurve.values (uf, a, numOsc);
+                ampCurve.valuesRising (uf, a, numOsc);
             if (numOsc > 0)
             {
                 v.lastPhase = phase[numOsc - 1];
