@@ -150,7 +150,7 @@ TEST (EnvelopeCursor, BatchAndSingleReadsMixOnTheDefaultCurves)
         {
             for (int i = 0; i < 64; ++i)
                 times[i] = (float) (s + i) / (float) n;
-            cursor.values (times, got, 63);
+            cursor.valuesRising (times, got, 63); // a rising clock, as the voice reads it
             for (int i = 0; i < 63; ++i)
                 ASSERT_EQ (bitsOf (got[i]), bitsOf (e.valueAt (times[i]))) << s + i;
             ASSERT_EQ (bitsOf (cursor.value (times[63])), bitsOf (e.valueAt (times[63]))) << s + 63;
