@@ -44,6 +44,9 @@ public:
         return isPitch ? std::exp (y) : y;
     }
 
+    // True when value () reads the last point's value at t and at every later time.
+    bool holdsFrom (float t) const noexcept { return numPoints > 0 && t > firstTime && t >= lastTime; }
+
     // out[i] = value (t[i]) for i = 0..n-1, read in that order, bit for bit the same. Fastest for
     // non-decreasing times: a run of them inside one segment or past the last point is evaluated
     // in a loop of its own, without the per-read checks.

@@ -479,40 +479,51 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
                 ratio[j] = std::exp2 (e[j] / 12.0f) * offsetRatio;
         }
 
-        float curveHz[runLength], hz[runLength];
-        pitchCurve.valuesRising (uf, curveHz, numOsc);
-        if (lock >= numLocks && ! pitchPerSample)
+        float hz[runLength];
+        double phaseStep[runLength];                                  // apart from the accumulation, so that the divisions vectorise
+        const bool fixedPitch = lock >= numLocks && ! pitchPerSample; // no phase lock left, a fixed ratio
+        if (fixedPitch && numOsc > 0 && pitchCurve.holdsFrom (uf[0]))
         {
-            // No phase lock left and a fixed ratio: a loop that vectorises.
-            for (int j = 0; j < numOsc; ++j)
-            {
-                const float f = (0.0f + curveHz[j]) * fixedRatio;
-                hz[j] = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
-            }
+            // Past the pitch curve's end: one frequency and one phase step for the whole run.
+            const float f = (0.0f + pitchCurve.value (uf[0])) * fixedRatio;
+            const float steady = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+            std::fill (hz, hz + numOsc, steady);
+            std::fill (phaseStep, phaseStep + numOsc, steady / rate);
         }
         else
         {
-            for (int j = 0; j < numOsc; ++j)
+            float curveHz[runLength];
+            pitchCurve.valuesRising (uf, curveHz, numOsc);
+            if (fixedPitch)
             {
-                while (lock < numLocks && ! (u[j] < locks[lock].end))
-                    ++lock;
-                const float r = lock < numLocks && locks[lock].start <= u[j] ? locks[lock].rate : 0.0f;
-                const float f = (r + curveHz[j]) * (pitchPerSample ? ratio[j] : fixedRatio);
-                hz[j] = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+                for (int j = 0; j < numOsc; ++j)
+                {
+                    const float f = (0.0f + curveHz[j]) * fixedRatio;
+                    hz[j] = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+                }
             }
-        }
+            else
+            {
+                for (int j = 0; j < numOsc; ++j)
+                {
+                    while (lock < numLocks && ! (u[j] < locks[lock].end))
+                        ++lock;
+                    const float r = lock < numLocks && locks[lock].start <= u[j] ? locks[lock].rate : 0.0f;
+                    const float f = (r + curveHz[j]) * (pitchPerSample ? ratio[j] : fixedRatio);
+                    hz[j] = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+                }
+            }
 
-        // Phase steps, apart from the accumulation so that the divisions vectorise; a steady
-        // pitch (past the pitch curve's end) divides once.
-        double phaseStep[runLength];
-        int changes = 0;
-        for (int j = 1; j < numOsc; ++j)
-            changes |= hz[j] != hz[0];
-        if (numOsc > 0 && changes == 0)
-            std::fill (phaseStep, phaseStep + numOsc, hz[0] / rate);
-        else
-            for (int j = 0; j < numOsc; ++j)
-                phaseStep[j] = hz[j] / rate;
+            // A pitch held by the curve or the locks divides once.
+            int changes = 0;
+            for (int j = 1; j < numOsc; ++j)
+                changes |= hz[j] != hz[0];
+            if (numOsc > 0 && changes == 0)
+                std::fill (phaseStep, phaseStep + numOsc, hz[0] / rate);
+            else
+                for (int j = 0; j < numOsc; ++j)
+                    phaseStep[j] = hz[j] / rate;
+        }
 
         double phase[runLength];
         float s[runLength], a[runLength];
