@@ -115,8 +115,6 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const juce::ScopedNoDenormals noDenormals;
     const ScopedAudioBlock block (retiredPayloads);
 
-    buffer.clear();
-
     // The editor's notes are merged into our own reserved buffer: merging them into the host's
     // could make it grow. Ones that do not fit wait for a quieter block.
     juce::MidiBuffer* midi = &hostMidi;
@@ -135,7 +133,10 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const EnvelopeSet* envelopes = liveEnvelopes.load();
     if (envelopes == nullptr)
+    {
+        buffer.clear();
         return;
+    }
 
     if (resetRequest.exchange (false))
         liveSynth.reset();
@@ -153,11 +154,16 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     liveSynth.setClickSample (borrow (liveClick.load()));
     liveSynth.setOscShape (borrow (liveShape.load()));
 
-    // Before the host's first prepare the rate is unknown: the block stays silent.
+    // Before the host's first prepare the rate is unknown: the block stays silent. The synth
+    // writes every sample of every channel.
     if (liveSynth.isPrepared())
     {
         const auto snapshot = getParameterSnapshot();
         liveSynth.renderBlock (buffer, *midi, snapshot, *envelopes);
+    }
+    else
+    {
+        buffer.clear();
     }
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)

@@ -44,10 +44,25 @@ public:
         return isPitch ? std::exp (y) : y;
     }
 
+    // True when value () reads the last point's value at t and at every later time.
+    bool holdsFrom (float t) const noexcept { return numPoints > 0 && t > firstTime && t >= lastTime; }
+
+    // out[i] = value (t[i]) for i = 0..n-1, read in that order, bit for bit the same. Fastest for
+    // non-decreasing times: a run of them inside one segment or past the last point is evaluated
+    // in a loop of its own, without the per-read checks.
+    void values (const float* t, float* out, int n) noexcept;
+
+    // values () for times the caller knows never fall and hold no NaN (a note clock), without
+    // checking them. Other times still read safely, but maybe not as value () would.
+    void valuesRising (const float* t, float* out, int n) noexcept { read (t, out, n, true); }
+
 private:
     // Finds the first segment i with t <= t(i+1), as valueAt's linear search does, starting at
     // the remembered one when t has not gone back. False when there is none (t is NaN).
     bool seek (float t) noexcept;
+
+    // values (), knowing whether the times rise.
+    void read (const float* t, float* out, int n, bool rising) noexcept;
 
     const EnvelopePoint* points = nullptr;
     size_t numPoints = 0;

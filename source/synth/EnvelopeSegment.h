@@ -42,9 +42,20 @@ struct EnvelopeSegment
     // In the interpolation domain. Real-time safe.
     float at (float t) const noexcept
     {
-        float u = (t - t0) / span;
-        u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
-        const float shaped = straight ? u : (std::exp (u * k) - 1.0f) / expKMinus1;
-        return y0 + dy * shaped;
+        const float u = position (t);
+        return fromShaped (straight ? u : bent (std::exp (u * k)));
+    }
+
+    // The steps of at (t), for loops that take them one at a time: the bend law from exp (u k)
+    // and the value from the shaped position.
+    float bent (float expUK) const noexcept { return (expUK - 1.0f) / expKMinus1; }
+    float fromShaped (float shaped) const noexcept { return y0 + dy * shaped; }
+
+    // Where t lies in the segment, clamped to 0..1; NaN stays NaN.
+    float position (float t) const noexcept
+    {
+        const float u = (t - t0) / span;
+        const float above = u < 0.0f ? 0.0f : u;
+        return above > 1.0f ? 1.0f : above;
     }
 };

@@ -25,18 +25,28 @@ int delayForRate (double rate) noexcept
 constexpr int statusNoteOff = 0x80, statusNoteOn = 0x90, statusController = 0xB0, statusPitchWheel = 0xE0;
 constexpr int allSoundOff = 120, allNotesOff = 123;
 
-// Audio thread: samples that are all finite. An infinity or NaN has every exponent bit set;
-// the test runs on the bit patterns so that it vectorises.
-bool allFinite (const float* x, int n) noexcept
+// Audio thread: 1 for an infinity or NaN (every exponent bit set), else 0. On the bit pattern,
+// so that loops of it vectorise.
+inline std::uint32_t nonFinite (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+}
+
+// Audio thread: exchanges x[0..n-1] with ring[0..n-1]; non-zero when what leaves the ring is not
+// all finite.
+std::uint32_t swapAndCheck (float* x, float* ring, int n) noexcept
 {
     std::uint32_t bad = 0;
-    for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k)
     {
-        std::uint32_t bits;
-        std::memcpy (&bits, x + i, sizeof bits);
-        bad |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+        const float out = ring[k];
+        ring[k] = x[k];
+        x[k] = out;
+        bad |= nonFinite (out);
     }
-    return bad == 0;
+    return bad;
 }
 } // namespace
 
@@ -487,20 +497,16 @@ bool SynthCore::delayAndCheck (int n, bool withSide) noexcept
 {
     // Every sample leaves exactly delayLength samples late: exchanged with the ring, in spans
     // up to the ring's end.
+    // What leaves the ring is checked on the way out.
     float* mid = currentBuffer.getWritePointer (0);
     float* side = sideBuffer.getWritePointer (0);
+    std::uint32_t bad = 0;
     for (int i = 0; i < n;)
     {
         const int span = juce::jmin (n - i, delayLength - delayPos);
-        float* ringMid = delayMid.data() + delayPos;
-        for (int k = 0; k < span; ++k)
-            std::swap (mid[i + k], ringMid[k]);
+        bad |= swapAndCheck (mid + i, delayMid.data() + delayPos, span);
         if (withSide)
-        {
-            float* ringSide = delaySide.data() + delayPos;
-            for (int k = 0; k < span; ++k)
-                std::swap (side[i + k], ringSide[k]);
-        }
+            bad |= swapAndCheck (side + i, delaySide.data() + delayPos, span);
         i += span;
         delayPos += span;
         if (delayPos >= delayLength)
@@ -512,7 +518,7 @@ bool SynthCore::delayAndCheck (int n, bool withSide) noexcept
     if (withSide)
         sideWritten = true; // the delayed side samples are this block's output
 
-    return allFinite (mid, n) && (! withSide || allFinite (side, n));
+    return bad == 0;
 }
 
 //==============================================================================

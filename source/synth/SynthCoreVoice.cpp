@@ -297,6 +297,13 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
     // overlaps them; the values are exactly those of taking every sample through all steps in turn.
     const bool fadingOut = v.fadeTime >= 0.0;
     const bool sineMode = shape == nullptr;
+
+    // The note clock of this run and of the next: the sine's phase loop advances the next run's
+    // clock alongside, so that the two serial sums overlap.
+    double clockA[runLength + 1], clockB[runLength + 1];
+    double* time = clockA;
+    double* nextTime = clockB;
+    bool clockReady = false; // time holds this run's clock
     for (int done = 0; done < count; done += runLength)
     {
         const int run = std::min (runLength, count - done);
@@ -306,20 +313,32 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         int n = run; // samples the voice adds in this run
         bool ends = false;
 
-        // Note clock: u is the note position, z the same held at 1 past the note's end.
-        double time[runLength + 1], u[runLength];
+        // Note clock: u is the note position, z the same held at 1 past the note's end. u (and
+        // uf) rise with the clock, so the samples inside the note are the first inNote of the run.
+        double u[runLength];
         float uf[runLength], z[runLength];
+        int inNote;
         {
-            double t = v.time;
-            for (int j = 0; j < run; ++j)
+            if (! clockReady)
             {
-                time[j] = t;
-                u[j] = t / length;
-                uf[j] = (float) u[j];
-                z[j] = u[j] < 1.0 ? uf[j] : 1.0f;
-                t += step;
+                double t = v.time;
+                for (int j = 0; j < run; ++j)
+                {
+                    time[j] = t;
+                    t += step;
+                }
+                time[run] = t;
             }
-            time[run] = t;
+            clockReady = false;
+            for (int j = 0; j < run; ++j)
+                u[j] = time[j] / length;
+            for (int j = 0; j < run; ++j)
+                uf[j] = (float) u[j];
+            for (int j = 0; j < run; ++j)
+                z[j] = uf[j] <= 1.0f ? uf[j] : 1.0f; // as u < 1 ? uf : 1, rounding keeps the order
+            inNote = (int) (std::partition_point (u, u + run, [] (double x)
+                                { return x < 1.0; }) -
+                            u);
         }
 
         // A voice handed over or released fades out over 12 ms and then ends (adding nothing).
@@ -351,12 +370,9 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         if (! clickPlaying)
         {
             // The click is over: it only decides where the voice stops.
-            int j = 0;
-            while (j < n && u[j] < 1.0)
-                ++j;
-            if (j < n)
+            if (inNote < n)
             {
-                n = j;
+                n = inNote;
                 ends = true;
             }
             if (n > 0 && ! (clickGain > 0.0f))
@@ -439,9 +455,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         }
 
         // Oscillator, while the note lasts.
-        int numOsc = 0;
-        while (numOsc < n && u[numOsc] < 1.0)
-            ++numOsc;
+        const int numOsc = std::min (inNote, n);
 
         // Pitch ratio per sample: the key offset (gliding, bent, faded in from the keyFrom point).
         float ratio[runLength];
@@ -466,13 +480,49 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         }
 
         float hz[runLength];
-        for (int j = 0; j < numOsc; ++j)
+        double phaseStep[runLength];                                  // apart from the accumulation, so that the divisions vectorise
+        const bool fixedPitch = lock >= numLocks && ! pitchPerSample; // no phase lock left, a fixed ratio
+        if (fixedPitch && numOsc > 0 && pitchCurve.holdsFrom (uf[0]))
         {
-            while (lock < numLocks && ! (u[j] < locks[lock].end))
-                ++lock;
-            const float r = lock < numLocks && locks[lock].start <= u[j] ? locks[lock].rate : 0.0f;
-            const float f = (r + pitchCurve.value (uf[j])) * (pitchPerSample ? ratio[j] : fixedRatio);
-            hz[j] = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+            // Past the pitch curve's end: one frequency and one phase step for the whole run.
+            const float f = (0.0f + pitchCurve.value (uf[0])) * fixedRatio;
+            const float steady = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+            std::fill (hz, hz + numOsc, steady);
+            std::fill (phaseStep, phaseStep + numOsc, steady / rate);
+        }
+        else
+        {
+            float curveHz[runLength];
+            pitchCurve.valuesRising (uf, curveHz, numOsc);
+            if (fixedPitch)
+            {
+                for (int j = 0; j < numOsc; ++j)
+                {
+                    const float f = (0.0f + curveHz[j]) * fixedRatio;
+                    hz[j] = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+                }
+            }
+            else
+            {
+                for (int j = 0; j < numOsc; ++j)
+                {
+                    while (lock < numLocks && ! (u[j] < locks[lock].end))
+                        ++lock;
+                    const float r = lock < numLocks && locks[lock].start <= u[j] ? locks[lock].rate : 0.0f;
+                    const float f = (r + curveHz[j]) * (pitchPerSample ? ratio[j] : fixedRatio);
+                    hz[j] = f < 1.0f ? 1.0f : (f > topHz ? topHz : f);
+                }
+            }
+
+            // A pitch held by the curve or the locks divides once.
+            int changes = 0;
+            for (int j = 1; j < numOsc; ++j)
+                changes |= hz[j] != hz[0];
+            if (numOsc > 0 && changes == 0)
+                std::fill (phaseStep, phaseStep + numOsc, hz[0] / rate);
+            else
+                for (int j = 0; j < numOsc; ++j)
+                    phaseStep[j] = hz[j] / rate;
         }
 
         double phase[runLength];
@@ -480,17 +530,43 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
         bool tableInUse[runLength];
         if (sineMode)
         {
-            for (int j = 0; j < numOsc; ++j)
+            const int nextRun = std::min (runLength, count - done - runLength);
+            if (numOsc == run && nextRun == run)
             {
-                phase[j] = v.phase;
-                v.phase += hz[j] / rate;
-                if (v.phase >= 1.0)
-                    v.phase -= 1.0;
+                // The oscillator runs to the end of the run, so the voice goes on: the next run
+                // starts at time[run].
+                double t = time[run];
+                for (int j = 0; j < numOsc; ++j)
+                {
+                    phase[j] = v.phase;
+                    v.phase += phaseStep[j];
+                    if (v.phase >= 1.0)
+                        v.phase -= 1.0;
+                    nextTime[j] = t;
+                    t += step;
+                }
+                nextTime[nextRun] = t;
+                clockReady = true;
             }
+            else
+            {
+                for (int j = 0; j < numOsc; ++j)
+                {
+                    phase[j] = v.phase;
+                    v.phase += phaseStep[j];
+                    if (v.phase >= 1.0)
+                        v.phase -= 1.0;
+                }
+            }
+            float angle[runLength];
             for (int j = 0; j < numOsc; ++j)
-                s[j] = std::sin ((float) (twoPi * phase[j]));
+                angle[j] = (float) (twoPi * phase[j]);
             for (int j = 0; j < numOsc; ++j)
-                a[j] = v.cycle >= 0 ? v.cycleAmp : ampCurve.value (uf[j]); // a cycle left by a removed shape
+                s[j] = std::sin (angle[j]);
+            if (v.cycle >= 0)
+                std::fill (a, a + numOsc, v.cycleAmp); // a cycle left by a removed shape
+            else
+                ampCurve.valuesRising (uf, a, numOsc);
             if (numOsc > 0)
             {
                 v.lastPhase = phase[numOsc - 1];
@@ -507,7 +583,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
                 s[j] = w.s;
                 a[j] = w.a;
                 tableInUse[j] = v.cycle >= 0 || v.inTail;
-                v.phase += hz[j] / rate;
+                v.phase += phaseStep[j];
                 if (v.phase >= 1.0)
                     v.phase -= 1.0;
             }
@@ -631,5 +707,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
             v.active = false;
             return;
         }
+        if (clockReady)
+            std::swap (time, nextTime);
     }
 }

@@ -86,6 +86,78 @@ TEST (EnvelopeCursor, MatchesValueAtBitForBitOnRandomCurvesAndTimes)
     EXPECT_EQ (reads, 400 * 3000);
 }
 
+TEST (EnvelopeCursor, BatchReadsMatchValueAtBitForBit)
+{
+    // Batches of per-sample sweeps (runs inside a segment, across points, past the end) and,
+    // now and then, batches with a step back, a repeated time, a jump or a NaN, which take the
+    // general path.
+    std::mt19937 rng (20261226);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    long long reads = 0;
+    for (int curve = 0; curve < 400; ++curve)
+    {
+        const auto e = randomCurve (rng);
+        EnvelopeCursor cursor (e);
+
+        float t = -0.05f;
+        for (int batch = 0; batch < 60; ++batch)
+        {
+            const int n = (int) (unit (rng) * 70.0f);
+            const float step = unit (rng) < 0.5f ? 1.0f / 44100.0f : unit (rng) * 0.02f;
+            const bool messy = unit (rng) < 0.25f;
+            float times[70], got[70];
+            for (int i = 0; i < n; ++i)
+            {
+                t += step;
+                times[i] = t;
+                if (messy)
+                {
+                    const float r = unit (rng);
+                    if (r < 0.05f)
+                        times[i] = std::nanf ("");
+                    else if (r < 0.12f && i > 0)
+                        times[i] = times[i - 1] - unit (rng) * 0.3f;
+                    else if (r < 0.2f && i > 0)
+                        times[i] = times[i - 1];
+                    else if (r < 0.25f && ! e.points.empty())
+                        times[i] = e.points[(size_t) (unit (rng) * (float) (e.points.size() - 1))].t;
+                }
+            }
+            if (unit (rng) < 0.1f)
+                t = unit (rng) * 1.5f - 0.2f; // the next batch starts elsewhere, maybe earlier
+
+            cursor.values (times, got, n);
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (bitsOf (got[i]), bitsOf (e.valueAt (times[i])))
+                    << "curve " << curve << " with " << e.points.size() << " points, t = " << times[i];
+                ++reads;
+            }
+        }
+    }
+    EXPECT_GT (reads, 0);
+}
+
+TEST (EnvelopeCursor, BatchAndSingleReadsMixOnTheDefaultCurves)
+{
+    for (const auto& e : {makeDefaultPitchEnvelope(), makeDefaultAmpEnvelope(), makeDefaultClickAmpEnvelope()})
+    {
+        EnvelopeCursor cursor (e);
+        const int n = 44100;
+        float times[64], got[64];
+        for (int s = 0; s <= n + 200; s += 64)
+        {
+            for (int i = 0; i < 64; ++i)
+                times[i] = (float) (s + i) / (float) n;
+            cursor.valuesRising (times, got, 63); // a rising clock, as the voice reads it
+            for (int i = 0; i < 63; ++i)
+                ASSERT_EQ (bitsOf (got[i]), bitsOf (e.valueAt (times[i]))) << s + i;
+            ASSERT_EQ (bitsOf (cursor.value (times[63])), bitsOf (e.valueAt (times[63]))) << s + 63;
+        }
+    }
+}
+
 TEST (EnvelopeCursor, SampleBySampleSweepsMatchTheDefaultCurves)
 {
     for (const auto& e : { makeDefaultPitchEnvelope(), makeDefaultAmpEnvelope(), makeDefaultClickAmpEnvelope() })
