@@ -48,6 +48,32 @@ inline double smoothstep (double r) noexcept
 
 inline float dbToGain (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f; }
 
+// out[i] = logHz (hz[i]); a value equal to the one before reuses its log.
+inline void logHzValues (const float* hz, double* out, int n) noexcept
+{
+    std::uint32_t lastBits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, hz + i, sizeof bits);
+        out[i] = i > 0 && bits == lastBits ? out[i - 1] : logHz (hz[i]);
+        lastBits = bits;
+    }
+}
+
+// x[i] = dbToGain (x[i]); a value equal to the one before reuses its gain.
+inline void dbToGainValues (float* x, int n) noexcept
+{
+    std::uint32_t lastBits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof bits);
+        x[i] = i > 0 && bits == lastBits ? x[i - 1] : dbToGain (x[i]);
+        lastBits = bits;
+    }
+}
+
 // Note position 0..1 of a sample at seconds since the note began.
 struct NotePosition
 {

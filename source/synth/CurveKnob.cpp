@@ -1,6 +1,9 @@
 #include "synth/CurveKnob.h"
 
 #include <array>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 
 namespace
@@ -39,4 +42,54 @@ float curveKnobValue (const EnvelopeSet& env, int i, float t, float knob) noexce
     if (i < 0 || i >= EnvelopeSet::numCurves || ! env.curveActive[(size_t) i])
         return knob;
     return curveKnobRange (i).convertFrom0to1 (juce::jlimit (0.0f, 1.0f, env.curves[(size_t) i].valueAt (t)));
+}
+
+void CurveKnobReader::values (const float* t, float* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    if (! active)
+    {
+        std::fill (out, out + n, knob);
+        return;
+    }
+
+    cursor.values (t, out, n);
+
+    // convertFrom0to1's operations on the clamped value (its own clamp then leaves it as it is;
+    // none of these ranges has conversion functions or a symmetric skew).
+    const float start = range->start, width = range->end - range->start, skew = range->skew;
+    if (range->symmetricSkew)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = range->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, out[i]));
+        return;
+    }
+    if (skew == 1.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = start + width * juce::jlimit (0.0f, 1.0f, out[i]);
+        return;
+    }
+
+    // A skewed range: a proportion equal to the one before maps as it did.
+    std::uint32_t lastBits = 0;
+    float lastValue = 0.0f;
+    bool hasLast = false;
+    for (int i = 0; i < n; ++i)
+    {
+        float proportion = juce::jlimit (0.0f, 1.0f, out[i]);
+        std::uint32_t bits;
+        std::memcpy (&bits, &proportion, sizeof bits);
+        if (hasLast && bits == lastBits)
+        {
+            out[i] = lastValue;
+            continue;
+        }
+        if (proportion > 0.0f)
+            proportion = std::exp (std::log (proportion) / skew);
+        lastValue = out[i] = start + width * proportion;
+        lastBits = bits;
+        hasLast = true;
+    }
 }

@@ -33,6 +33,10 @@ public:
         return active ? range->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, cursor.value (t))) : knob;
     }
 
+    // out[i] = value (t[i]) for i = 0..n-1, read in that order, bit for bit the same: the curve
+    // read in one batch, then mapped through the range in a loop of its own.
+    void values (const float* t, float* out, int n) noexcept;
+
     const bool active;
     const float knob;
 

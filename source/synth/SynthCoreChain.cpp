@@ -237,15 +237,19 @@ void DistortionSpan::run() noexcept
         hpPath = settleSerialDistFilter (distHighPassShape, hp, hpCurve.active, logHpKnob, pole, ceiling, hpBlend);
         lpPath = settleSerialDistFilter (distLowPassShape, lp, lpCurve.active, logLpKnob, pole, ceiling, lpBlend);
     }
+    // With a fixed type every sample reads an active filter curve once, so its logs run ahead.
+    constexpr bool shapeAhead = serial && fixedType > 0;
+    constexpr int chunk = 128;
+    double hpLogs[shapeAhead ? chunk : 1], lpLogs[shapeAhead ? chunk : 1];
     const auto runSerial = [&] (SerialPath path, const DistFilterShape& shape, DistFilterSpan& f, CurveKnobReader& curve,
-                               double logKnob, float blend, float m, float y)
+                               double logKnob, const double* logsAhead, float blend, float m, float y)
     {
         if (path != SerialPath::perSample)
             return runSettledDistFilter (path, f.filter, blend, y);
         // A filter out of the path with its knob at rest (smoothing arrived) has nothing to do.
         if (f.on || curve.active || ! f.cutoff.settledAt (logKnob))
             return serialDistFilter (shape, f.filter, f.cachedHz, f.cutoff, f.on, curve.active,
-                curve.active ? logHz (curve.value (m)) : logKnob, pole, ceiling, y);
+                ! curve.active ? logKnob : shapeAhead ? *logsAhead : logHz (curve.value (m)), pole, ceiling, y);
         return y;
     };
 
@@ -261,12 +265,10 @@ void DistortionSpan::run() noexcept
     // Serial routing with a fixed type: the shaper and its gain see the oversampled input and the
     // note position only, so they run ahead over a chunk, apart from the filters' recurrences
     // (the shaper's double libm calls clobber every register the filters would keep).
-    constexpr bool shapeAhead = serial && fixedType > 0;
-    constexpr int chunk = 256;
     float aheadY[shapeAhead ? chunk : 1], aheadMix[shapeAhead ? chunk : 1];
+    float aheadM[shapeAhead ? chunk : 1], aheadA[shapeAhead ? chunk : 1], aheadG[shapeAhead ? chunk : 1];
     // With both filters settled and no EQ curve, what is left after that calls nothing, so the
     // filters keep their states in registers.
-    const bool positionUsed = amount.active || gainCurve.active || ! mixIsConstant;
     const bool settledRun = shapeAhead && hpPath != SerialPath::perSample && lpPath != SerialPath::perSample
                             && ! eqCurve.active;
 
@@ -274,15 +276,40 @@ void DistortionSpan::run() noexcept
     {
         const int last = std::min (n2, first + chunk);
         if constexpr (shapeAhead)
-            for (int k = first; k < last; ++k)
+        {
+            // The curves see the note position only: each is read over the chunk in one batch.
+            const int len = last - first;
+            for (int i = 0; i < len; ++i)
+                aheadM[i] = position.at (first + i);
+            amount.values (aheadM, aheadA, len);
+            if (gainCurve.active)
             {
-                // Knobs and a constant mix have no use for the note position.
-                const float m = positionUsed ? position.at (k) : 0.0f;
-                const float a = amount.value (m);
-                const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
-                aheadY[k - first] = shaper.shape<fixedType> (x2[k], a, noise) * g;
-                aheadMix[k - first] = mixAt (m);
+                gainCurve.values (aheadM, aheadG, len);
+                dbToGainValues (aheadG, len);
             }
+            else
+            {
+                std::fill (aheadG, aheadG + len, knobGain);
+            }
+            if (mixIsConstant)
+                std::fill (aheadMix, aheadMix + len, constantMix);
+            else
+                mix.values (aheadM, aheadMix, len);
+            for (int i = 0; i < len; ++i)
+                aheadY[i] = shaper.shape<fixedType> (x2[first + i], aheadA[i], noise) * aheadG[i];
+
+            // The filter curves' cutoffs in ln Hz (aheadA and aheadG are free again).
+            if (hpCurve.active && hpPath == SerialPath::perSample)
+            {
+                hpCurve.values (aheadM, aheadA, len);
+                logHzValues (aheadA, hpLogs, len);
+            }
+            if (lpCurve.active && lpPath == SerialPath::perSample)
+            {
+                lpCurve.values (aheadM, aheadG, len);
+                logHzValues (aheadG, lpLogs, len);
+            }
+        }
 
         if (settledRun)
         {
@@ -376,8 +403,8 @@ void DistortionSpan::run() noexcept
 
                 if constexpr (serial)
                 {
-                    y = runSerial (hpPath, distHighPassShape, hp, hpCurve, logHpKnob, hpBlend, m, y);
-                    y = runSerial (lpPath, distLowPassShape, lp, lpCurve, logLpKnob, lpBlend, m, y);
+                    y = runSerial (hpPath, distHighPassShape, hp, hpCurve, logHpKnob, hpLogs + (k - first), hpBlend, m, y);
+                    y = runSerial (lpPath, distLowPassShape, lp, lpCurve, logLpKnob, lpLogs + (k - first), lpBlend, m, y);
                     y -= w;
                 }
                 else
