@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -120,6 +121,32 @@ public:
         lastTime = floatBits (t);
         lastValue = floatBits (value);
         return lastLog;
+    }
+
+    // out[i] = at (t[i]) for i = 0..n-1, read in that order, the curve read in batches.
+    void values (const float* t, double* out, int n) noexcept
+    {
+        if (! curve.active)
+        {
+            std::fill (out, out + n, knobLog);
+            return;
+        }
+        constexpr int batch = 64;
+        float hz[batch];
+        for (int first = 0; first < n; first += batch)
+        {
+            const int len = std::min (batch, n - first);
+            curve.values (t + first, hz, len);
+            for (int i = 0; i < len; ++i)
+            {
+                if (! hasLast || floatBits (hz[i]) != lastValue)
+                    lastLog = logHz (hz[i]);
+                hasLast = true;
+                lastTime = floatBits (t[first + i]);
+                lastValue = floatBits (hz[i]);
+                out[first + i] = lastLog;
+            }
+        }
     }
 
     bool active() const noexcept { return curve.active; }

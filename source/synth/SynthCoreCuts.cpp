@@ -390,27 +390,52 @@ void SynthCore::masterCut (VoiceChain& chain, juce::AudioBuffer<float>& mono, in
     // The sections run as copies, which the samples cannot alias (their state stays out of memory).
     CutSection low = chain.lowCut, high = chain.highCut;
     const int n = end - start;
-    for (int i = 0; i < n; ++i)
-    {
-        double settledLow = 0.0, settledHigh = 0.0;
-        SettledCutPlan lowPlan, highPlan;
-        if (settledCutoffs (low, high, hp, lp, pole, settledLow, settledHigh)
-            && settledCut (low, lowShape, slopeHP, settledLow, lowPlan)
-            && settledCut (high, highShape, slopeLP, settledHigh, highPlan))
-        {
-            settledCutsRuns[(size_t) ((lowPlan.slope + 1) * numPlanSlopes + highPlan.slope + 1)](
-                low, high, lowPlan, highPlan, x + i, n - i);
-            break;
-        }
-
-        const float u = position.at (i);
-        const double lhp = low.cutoff.smooth (hp.at (u), pole);
-        double llp = high.cutoff.smooth (lp.at (u), pole);
+    const auto step = [&] (double lowTarget, double highTarget, float& sample) __attribute__ ((always_inline)) {
+        const double lhp = low.cutoff.smooth (lowTarget, pole);
+        double llp = high.cutoff.smooth (highTarget, pole);
         if (llp < lhp + cutGap)
             llp = high.cutoff.logHz = lhp + cutGap;
 
-        float y = runCut (low, lowShape, slopeHP, hp.active(), lhp, x[i]);
-        x[i] = runCut (high, highShape, slopeLP, lp.active(), llp, y);
+        float y = runCut (low, lowShape, slopeHP, hp.active(), lhp, sample);
+        sample = runCut (high, highShape, slopeLP, lp.active(), llp, y);
+    };
+
+    // A curve never lets the cutoffs settle; the targets see the note position only, so they
+    // are read a chunk ahead.
+    if (hp.active() || lp.active())
+    {
+        constexpr int chunk = 128;
+        float u[chunk];
+        double lowTargets[chunk], highTargets[chunk];
+        for (int first = 0; first < n; first += chunk)
+        {
+            const int len = std::min (chunk, n - first);
+            for (int i = 0; i < len; ++i)
+                u[i] = position.at (first + i);
+            hp.values (u, lowTargets, len);
+            lp.values (u, highTargets, len);
+            for (int i = 0; i < len; ++i)
+                step (lowTargets[i], highTargets[i], x[first + i]);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            double settledLow = 0.0, settledHigh = 0.0;
+            SettledCutPlan lowPlan, highPlan;
+            if (settledCutoffs (low, high, hp, lp, pole, settledLow, settledHigh)
+                && settledCut (low, lowShape, slopeHP, settledLow, lowPlan)
+                && settledCut (high, highShape, slopeLP, settledHigh, highPlan))
+            {
+                settledCutsRuns[(size_t) ((lowPlan.slope + 1) * numPlanSlopes + highPlan.slope + 1)](
+                    low, high, lowPlan, highPlan, x + i, n - i);
+                break;
+            }
+
+            const float u = position.at (i);
+            step (hp.at (u), lp.at (u), x[i]);
+        }
     }
 
     low.snapToZero();
