@@ -13,9 +13,7 @@ namespace
 {
 uint32_t bitsOf (float x)
 {
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
+    return chain_maths::floatBits (x);
 }
 
 uint64_t bitsOf (double x)
