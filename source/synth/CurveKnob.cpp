@@ -1,10 +1,10 @@
 #include "synth/CurveKnob.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cmath>
 
 namespace
 {

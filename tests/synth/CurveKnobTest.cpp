@@ -1,5 +1,5 @@
-#include "synth/ChainMaths.h"
 #include "synth/CurveKnob.h"
+#include "synth/ChainMaths.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +139,8 @@ TEST (CurveKnobReader, BatchReadsOfTheFilterKindsGiveTheLogsOfSingleReads)
 
 TEST (ChainMaths, BatchGainsMatchSingleGainsWithRepeatsAndNaN)
 {
-    std::vector<float> db { -120.0f, -100.0f, -99.9f, 0.0f, 0.0f, -0.0f, 12.0f, 12.0f,
-        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), -24.0f, 3.5f };
+    std::vector<float> db {-120.0f, -100.0f, -99.9f, 0.0f, 0.0f, -0.0f, 12.0f, 12.0f,
+        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), -24.0f, 3.5f};
     auto gains = db;
     chain_maths::dbToGainValues (gains.data(), (int) gains.size());
     for (size_t i = 0; i < db.size(); ++i)
