@@ -287,3 +287,37 @@ TEST (DistortionStage, SpanLongerThanThePreparedBlock)
     for (int i = 0; i < 1024; ++i)
         ASSERT_FLOAT_EQ (big.getSample (0, i), out[(size_t) i]) << i;
 }
+
+// A serial type morph reads the dist filter curves per sample (a fixed type reads them ahead):
+// both low-pass the shaped signal at the curve's cutoff.
+TEST (DistortionStage, SerialMorphFollowsTheDistFilterCurves)
+{
+    for (const bool morph : { false, true })
+    {
+        ChainRig rig (44100.0, 64);
+        serialRig (rig, fxHard).p.distAmt = 0.0f;
+        rig.env.curves[10] = makeFlatEnvelope (makeRangeForKind (10).convertTo0to1 (1000.0f));
+        rig.env.curveActive[10] = true;
+        rig.env.curves[9] = makeFlatEnvelope (0.0f); // 20 Hz: no more than a touch of high-pass
+        rig.env.curveActive[9] = true;
+
+        const int switchBlock = 50;
+        const auto in = sine (4000.0, rig.rate, 0.2, 0.5);
+        const auto out = rig.process (Stage::distortion, in, [&] (int block) {
+            if (morph && block == switchBlock)
+                rig.p.fxType = fxSoft;
+        });
+
+        // The 10 ms of the morph (or the same samples without one).
+        double inPower = 0.0, outPower = 0.0;
+        for (size_t i = switchBlock * 64; i < switchBlock * 64 + 441; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out[i])) << i;
+            inPower += (double) in[i] * in[i];
+            outPower += (double) out[i] * out[i];
+        }
+        const double gainDb = 10.0 * std::log10 (outPower / inPower);
+        EXPECT_LT (gainDb, -15.0) << morph;
+        EXPECT_GT (gainDb, -40.0) << morph;
+    }
+}
