@@ -72,24 +72,26 @@ void CurveKnobReader::values (const float* t, float* out, int n) noexcept
         return;
     }
 
-    // A skewed range: a proportion equal to the one before maps as it did.
+    // A skewed range: the clamp and the final scaling in loops of their own around the libm
+    // calls; a proportion equal to the one before maps as it did.
+    for (int i = 0; i < n; ++i)
+        out[i] = juce::jlimit (0.0f, 1.0f, out[i]);
     std::uint32_t lastBits = 0;
-    float lastValue = 0.0f;
-    bool hasLast = false;
+    float lastMapped = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        float proportion = juce::jlimit (0.0f, 1.0f, out[i]);
         std::uint32_t bits;
-        std::memcpy (&bits, &proportion, sizeof bits);
-        if (hasLast && bits == lastBits)
+        std::memcpy (&bits, out + i, sizeof bits);
+        if (i > 0 && bits == lastBits)
         {
-            out[i] = lastValue;
+            out[i] = lastMapped;
             continue;
         }
-        if (proportion > 0.0f)
-            proportion = std::exp (std::log (proportion) / skew);
-        lastValue = out[i] = start + width * proportion;
         lastBits = bits;
-        hasLast = true;
+        if (out[i] > 0.0f)
+            out[i] = std::exp (std::log (out[i]) / skew);
+        lastMapped = out[i];
     }
+    for (int i = 0; i < n; ++i)
+        out[i] = start + width * out[i];
 }
