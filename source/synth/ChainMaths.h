@@ -3,6 +3,7 @@
 #include "synth/CurveKnob.h"
 #include "synth/EnvelopeSet.h"
 #include "synth/ParameterSnapshot.h"
+#include "synth/SynthCoreMaths.h"
 #include "synth/VoiceChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -10,12 +11,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 // Helpers shared by the chain's stages (the distortion stage, the kick filter band and the
 // master cuts).
 namespace chain_maths
 {
+using synth_core::floatBits;
+
 // Slots of EnvelopeSet::curves (the order of paramCurveIds) that the chain reads.
 enum ChainCurve : int
 {
@@ -47,32 +49,16 @@ inline double smoothstep (double r) noexcept
     return (3.0 - 2.0 * r) * r * r;
 }
 
-inline float dbToGain (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f; }
-
 // out[i] = logHz (hz[i]); a value equal to the one before reuses its log.
 inline void logHzValues (const float* hz, double* out, int n) noexcept
 {
-    std::uint32_t lastBits = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, hz + i, sizeof bits);
-        out[i] = i > 0 && bits == lastBits ? out[i - 1] : logHz (hz[i]);
-        lastBits = bits;
-    }
+    synth_core::mapReusingRepeats (hz, out, n, [] (float x) { return logHz (x); });
 }
 
-// x[i] = dbToGain (x[i]); a value equal to the one before reuses its gain.
+// x[i] = gainFromDb (x[i]); a value equal to the one before reuses its gain.
 inline void dbToGainValues (float* x, int n) noexcept
 {
-    std::uint32_t lastBits = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, x + i, sizeof bits);
-        x[i] = i > 0 && bits == lastBits ? x[i - 1] : dbToGain (x[i]);
-        lastBits = bits;
-    }
+    synth_core::mapReusingRepeats (x, x, n, synth_core::gainFromDb);
 }
 
 // Note position 0..1 of a sample at seconds since the note began.
@@ -90,14 +76,6 @@ struct NotePosition
 
     float at (int k) const noexcept { return (float) juce::jlimit (0.0, 1.0, origin + (double) k * step); }
 };
-
-// The bits of a float, to tell repeats of exactly the same value (-0 and 0 differ).
-inline std::uint32_t floatBits (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
 
 // A cutoff given by the knob, or by its curve per sample, in ln Hz. A curve read at the same
 // position as the one before, or giving the same value, reuses the last result (the curve

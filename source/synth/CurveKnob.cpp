@@ -1,10 +1,10 @@
 #include "synth/CurveKnob.h"
 
+#include "synth/SynthCoreMaths.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -76,22 +76,8 @@ void CurveKnobReader::values (const float* t, float* out, int n) noexcept
     // calls; a proportion equal to the one before maps as it did.
     for (int i = 0; i < n; ++i)
         out[i] = juce::jlimit (0.0f, 1.0f, out[i]);
-    std::uint32_t lastBits = 0;
-    float lastMapped = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, out + i, sizeof bits);
-        if (i > 0 && bits == lastBits)
-        {
-            out[i] = lastMapped;
-            continue;
-        }
-        lastBits = bits;
-        if (out[i] > 0.0f)
-            out[i] = std::exp (std::log (out[i]) / skew);
-        lastMapped = out[i];
-    }
+    synth_core::mapReusingRepeats (out, out, n, [skew] (float proportion)
+        { return proportion > 0.0f ? std::exp (std::log (proportion) / skew) : proportion; });
     for (int i = 0; i < n; ++i)
         out[i] = start + width * out[i];
 }

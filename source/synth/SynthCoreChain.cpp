@@ -368,7 +368,7 @@ void DistortionSpan::run() noexcept
                 else
                 {
                     const float a = amount.value (m);
-                    const float g = gainCurve.active ? dbToGain (gainCurve.value (m)) : knobGain;
+                    const float g = gainCurve.active ? synth_core::gainFromDb (gainCurve.value (m)) : knobGain;
                     if constexpr (fixedType >= 0)
                     {
                         y = shaper.shape<fixedType> (s, a, noise);
@@ -555,7 +555,7 @@ void SynthCore::distortionStage (VoiceChain& chain, juce::AudioBuffer<float>& mo
             tuneDistFilter (chain.distLowPass, chain.distLowPassHz, chain.distLowPassCutoff, p.distLP, ceiling);
     }
 
-    const float knobGain = dbToGain (p.distGain);
+    const float knobGain = synth_core::gainFromDb (p.distGain);
 
     float* data = mono.getWritePointer (0) + start;
     float* up = chain.oversampler.processSamplesUp (data, end - start);

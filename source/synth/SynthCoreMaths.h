@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Small helpers shared by the synthesiser core's own files.
 namespace synth_core
@@ -23,5 +25,26 @@ inline double riseCos (double x) noexcept
     if (x >= 1.0)
         return 1.0;
     return 0.5 - 0.5 * std::cos (pi * x);
+}
+// The bits of a float, to tell repeats of exactly the same value (-0 and 0 differ).
+inline std::uint32_t floatBits (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+// out[i] = f (in[i]) for i = 0..n-1, where a value with the same bits as the one before takes
+// that one's result again (a flat curve or one past its end costs no libm call). in may be out.
+template <typename Out, typename F>
+inline void mapReusingRepeats (const float* in, Out* out, int n, F&& f) noexcept
+{
+    std::uint32_t lastBits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::uint32_t bits = floatBits (in[i]);
+        out[i] = i > 0 && bits == lastBits ? out[i - 1] : f (in[i]);
+        lastBits = bits;
+    }
 }
 } // namespace synth_core

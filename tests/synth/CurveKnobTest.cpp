@@ -144,5 +144,5 @@ TEST (ChainMaths, BatchGainsMatchSingleGainsWithRepeatsAndNaN)
     auto gains = db;
     chain_maths::dbToGainValues (gains.data(), (int) gains.size());
     for (size_t i = 0; i < db.size(); ++i)
-        EXPECT_EQ (bitsOf (gains[i]), bitsOf (chain_maths::dbToGain (db[i]))) << i;
+        EXPECT_EQ (bitsOf (gains[i]), bitsOf (synth_core::gainFromDb (db[i]))) << i;
 }
