@@ -20,6 +20,8 @@ run_tests() {
 
 "$root/scripts/build.sh" "$root/build" -DBORVANE_BENCH=ON
 run_tests "$root/build"
+# The window driven as a user would, with a real mouse and keys on a virtual display.
+"$root/tests/window/run.sh" "$root/build"
 
 (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$root/tests/sanitizers/asan.supp"
