@@ -252,6 +252,10 @@ std::vector<std::pair<float, float>> EnvelopeEditor::prepareStroke (int tool) co
 //==============================================================================
 void EnvelopeEditor::showToolMenu()
 {
+    // A menu needs a place on the screen to open at.
+    if (! isShowing())
+        return;
+
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
     for (int tool = 0; tool < DrawTool::count; ++tool)
