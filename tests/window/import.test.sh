@@ -20,12 +20,22 @@ for _ in $(seq 1 20); do
 done
 [ -n "$dialog" ] || { echo "no file dialog"; exit 1; }
 # The framework's dialog: the full path in its file box, Return picks it, Return again opens it.
-eval "$(DISPLAY=$WD_DISPLAY xdotool getwindowgeometry --shell "$dialog")"
-DISPLAY=$WD_DISPLAY xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 88)) click 1; sleep "$WD_PAUSE"
-wd_screen "$BORVANE_SCRATCH/dialog.png"
-wd_type "$kick"
-DISPLAY=$WD_DISPLAY xdotool key Return; sleep "$WD_PAUSE"
-DISPLAY=$WD_DISPLAY xdotool key Return; sleep 1
+# The dialog lands where the window manager puts it: its file box is found from its geometry.
+dialog_open() { DISPLAY=$WD_DISPLAY xdotool search --onlyvisible --name "Import kick sample" >/dev/null 2>&1; }
+for attempt in 1 2 3; do
+    eval "$(DISPLAY=$WD_DISPLAY xdotool getwindowgeometry --shell "$dialog")"
+    DISPLAY=$WD_DISPLAY xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 88)) click 1; sleep "$WD_PAUSE"
+    DISPLAY=$WD_DISPLAY xdotool key ctrl+a BackSpace; sleep 0.2
+    wd_type "$kick"
+    DISPLAY=$WD_DISPLAY xdotool key Return; sleep "$WD_PAUSE"
+    DISPLAY=$WD_DISPLAY xdotool key Return
+    for _ in $(seq 1 10); do dialog_open || break; sleep 0.5; done
+    dialog_open || break
+    wd_screen "$BORVANE_SCRATCH/dialog-$attempt.png"
+    echo "the dialog is still open after attempt $attempt"
+done
+! dialog_open || { echo "the file dialog did not take the file"; exit 1; }
+sleep 0.5
 wd_shot "$BORVANE_SCRATCH/panel.png"
 
 wd_click 621 304                                  # SYNTHESIS on the import panel
