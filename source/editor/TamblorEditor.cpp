@@ -622,6 +622,10 @@ void TamblorEditor::timerCallback()
         statusText.clear();
         repaint (footerArea);
     }
+
+    // However many changes came since the last tick, one render.
+    if (processor.changeCounter.load() != lastChangeCount)
+        refreshWaveform();
 }
 
 void TamblorEditor::showStatus (const juce::String& text)
@@ -634,6 +638,7 @@ void TamblorEditor::showStatus (const juce::String& text)
 void TamblorEditor::selectCurveTab (int tab)
 {
     envelopeEditor.setMode (tab);
+    refreshWaveform();
     for (auto [button, index] : curveTabs)
         button->setToggleState (index == tab, juce::dontSendNotification);
     repaint();
@@ -643,6 +648,7 @@ void TamblorEditor::selectKnobCurve (int index)
 {
     envelopeEditor.curveIndex = index;
     envelopeEditor.setMode (5);
+    refreshWaveform();
     for (auto [button, tabIndex] : curveTabs)
         button->setToggleState (false, juce::dontSendNotification);
     repaint();

@@ -76,6 +76,8 @@ public:
     void setHelpEnabled (bool on, bool byUser);
     void dismissHelpHint();
     void showStatus (const juce::String& text);
+    // Renders the kick offline for the curve editor's waveform and refreshes its curves.
+    void refreshWaveform();
     void rebuildPresetMenu();
     void rebuildClickMenu();
 

@@ -101,6 +101,7 @@ private:
     juce::Rectangle<float> logToggleArea() const noexcept;
     juce::Rectangle<float> toolButtonArea() const noexcept;
     juce::Rectangle<float> zoomBarTrack() const noexcept;
+    juce::Rectangle<float> zoomBarGrabZone() const noexcept; // the track widened by 4 px above and below
     float lengthMs() const;
     float lengthSeconds() const;
     float pitchFactor() const;
@@ -153,6 +154,7 @@ private:
     void paintDrawOverlay (juce::Graphics& g);
     void paintKnobTitle (juce::Graphics& g);
     void paintStageStrip (juce::Graphics& g);
+    juce::String stageLabel (int stage) const; // the strip's text for a stage, empty when none is drawn
     void paintCurves (juce::Graphics& g);
     void paintPoints (juce::Graphics& g);
     juce::String pointReadout (const EnvelopePoint& p) const;

@@ -44,6 +44,13 @@ struct EnvelopeEditorProbe
     int hoveredPoint() const { return ed.hoveredPoint; }
     int hoveredBend() const { return ed.hoveredBend; }
     int draggedStage() const { return ed.draggedStage; }
+    int stageAt (float x) const { return ed.stageAt (x); }
+    juce::String stageLabel (int i) const { return ed.stageLabel (i); }
+    int hitTestPoint (juce::Point<float> p) const { return ed.hitTestPoint (p); }
+    int hitTestBend (juce::Point<float> p) const { return ed.hitTestBend (p); }
+    bool rubberBandActive() const { return ed.rubberBandActive; }
+    bool zoomBarDragging() const { return ed.zoomBarDragging; }
+    bool isLogTime() const { return ed.isLogTime(); }
 };
 
 namespace editor_testing
