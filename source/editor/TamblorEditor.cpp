@@ -264,6 +264,7 @@ void TamblorEditor::configureControls()
     for (auto* c : std::initializer_list<juce::Component*> {&keyBar, &drawButton, &importPanel})
         addChildComponent (c);
 
+    connectImportAndExport();
     rebuildPresetMenu();
     rebuildClickMenu();
     envelopeEditor.onMessage = [this] (const juce::String& text)
@@ -727,20 +728,9 @@ void TamblorEditor::dismissHelpHint()
 void TamblorEditor::rebuildPresetMenu() {}
 void TamblorEditor::rebuildClickMenu() {}
 
-// Seams: presses, keys and drops act through the header actions, the refresh timer and the
-// drops-and-export work.
+// Seams: presses and keys act through the header actions and the refresh timer.
 void TamblorEditor::mouseDown (const juce::MouseEvent&) {}
 bool TamblorEditor::keyPressed (const juce::KeyPress&)
 {
     return false;
 }
-bool TamblorEditor::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-void TamblorEditor::filesDropped (const juce::StringArray&, int, int) {}
-bool TamblorEditor::isInterestedInTextDrag (const juce::String&)
-{
-    return false;
-}
-void TamblorEditor::textDropped (const juce::String&, int, int) {}

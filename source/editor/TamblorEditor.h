@@ -81,6 +81,12 @@ public:
     void rebuildPresetMenu();
     void rebuildClickMenu();
 
+    // Import (IMPORT, drops and the developer hook) and re-analysis through the import panel.
+    void chooseImportFile();
+    void showImportPanel (const juce::String& path);
+    void reanalyseSource();
+    void applyImportChoice (int choice); // 0 SAMPLE, 1 SYNTHESIS
+
     //==============================================================================
     bool modeButtonState[2] {false, false}; // synthesis mode, source present
     TamblorProcessor& processor;
@@ -154,6 +160,9 @@ public:
 
 private:
     void configureControls();
+    void connectImportAndExport();
+    // DRAW mode takes no new audio: the reminder and a status instead. True when refused.
+    bool refuseWhileDrawing();
     void setTooltips();
     void layoutHeader();
     void layoutTopArea();
