@@ -720,13 +720,8 @@ void TamblorEditor::dismissHelpHint()
 void TamblorEditor::rebuildPresetMenu() {}
 void TamblorEditor::rebuildClickMenu() {}
 
-// Seams: presses, keys and drops act through the header actions, the refresh timer and the
-// drops-and-export work.
+// Seams: presses and drops act through the header actions and the drops-and-export work.
 void TamblorEditor::mouseDown (const juce::MouseEvent&) {}
-bool TamblorEditor::keyPressed (const juce::KeyPress&)
-{
-    return false;
-}
 bool TamblorEditor::isInterestedInFileDrag (const juce::StringArray&)
 {
     return false;

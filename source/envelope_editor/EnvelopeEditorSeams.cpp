@@ -1,44 +1,7 @@
 #include "envelope_editor/EnvelopeEditor.h"
 
-// Seams: the keyboard commands, clipboard, point menu and value entry, the DRAW tools' strokes,
-// menu, icons and cursors, and the glue are filled in by their own steps. Each does the least
-// that keeps the rest of the editor correct until then.
-
-bool EnvelopeEditor::keyPressed (const juce::KeyPress& key)
-{
-    // Undo or redo under a held button would replace the curve the gesture is editing.
-    const bool buttonDown = draggedPoint >= 0 || draggedBend >= 0 || draggedStage >= 0 || rubberBandActive || zoomBarDragging || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
-    const bool undoOrRedo = key.getModifiers().isCommandDown() && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()) == 'Z';
-    if (buttonDown && undoOrRedo)
-        return true;
-
-    return false;
-}
-
-juce::String EnvelopeEditor::getTooltip()
-{
-    return {};
-}
-
-void EnvelopeEditor::showPointMenu (int, juce::Point<int>)
-{
-}
-
-void EnvelopeEditor::openValueEntry (int)
-{
-}
-
-void EnvelopeEditor::applyTypedValue (const juce::String&)
-{
-}
-
-void EnvelopeEditor::closeValueEntry (bool giveFocusBack)
-{
-    valueEditor.setVisible (false);
-    editingPoint = -1;
-    if (giveFocusBack && isShowing())
-        grabKeyboardFocus();
-}
+// Seams: the DRAW tools' strokes, menu, icons and cursors are filled in by their own step. Each
+// does the least that keeps the rest of the editor correct until then.
 
 void EnvelopeEditor::showToolMenu()
 {
@@ -72,8 +35,4 @@ std::unique_ptr<juce::Drawable> EnvelopeEditor::makeToolIcon (int, juce::Colour)
 juce::MouseCursor EnvelopeEditor::toolCursor (int) const
 {
     return juce::MouseCursor::CrosshairCursor;
-}
-
-void EnvelopeEditor::glueWaveform (double, double)
-{
 }
