@@ -264,6 +264,7 @@ void TamblorEditor::configureControls()
     for (auto* c : std::initializer_list<juce::Component*> {&keyBar, &drawButton, &importPanel})
         addChildComponent (c);
 
+    connectImportAndExport();
     rebuildPresetMenu();
     rebuildClickMenu();
     envelopeEditor.onMessage = [this] (const juce::String& text)
@@ -672,7 +673,7 @@ void TamblorEditor::updateModeButton (bool noRelayout)
         resized();
 }
 
-// Seam: the DRAW reminder and the zoom to the first milliseconds belong to the header actions.
+// Seam: the DRAW reminder belongs to the header actions.
 void TamblorEditor::setDrawMode (bool on)
 {
     const bool effective = on && processor.importChoice.load() == 1;
@@ -683,6 +684,13 @@ void TamblorEditor::setDrawMode (bool on)
     drawButton.setToggleState (effective, juce::dontSendNotification);
     drawButton.setColour (juce::TextButton::buttonColourId, effective ? Theme::accent() : Theme::panel());
     drawButton.setColour (juce::TextButton::textColourOffId, effective ? Theme::onAccent() : Theme::text());
+
+    // The first 10 ms fill the plot, unless the view already allows drawing with the chosen tool.
+    if (effective && ! envelopeEditor.canDrawAtCurrentZoom())
+    {
+        const float lengthSeconds = processor.getParameterValue ("length") * 0.001f;
+        envelopeEditor.setView (0.0f, juce::jlimit (0.0001f, 1.0f, 0.01f / juce::jmax (lengthSeconds, 0.01f)));
+    }
     repaint();
 }
 
@@ -720,15 +728,5 @@ void TamblorEditor::dismissHelpHint()
 void TamblorEditor::rebuildPresetMenu() {}
 void TamblorEditor::rebuildClickMenu() {}
 
-// Seams: presses and drops act through the header actions and the drops-and-export work.
+// Seams: presses act through the header actions.
 void TamblorEditor::mouseDown (const juce::MouseEvent&) {}
-bool TamblorEditor::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-void TamblorEditor::filesDropped (const juce::StringArray&, int, int) {}
-bool TamblorEditor::isInterestedInTextDrag (const juce::String&)
-{
-    return false;
-}
-void TamblorEditor::textDropped (const juce::String&, int, int) {}
