@@ -675,7 +675,7 @@ void TamblorEditor::updateModeButton (bool noRelayout)
         resized();
 }
 
-// Seam: the DRAW reminder and the zoom to the first milliseconds belong to the header actions.
+// Seam: the DRAW reminder belongs to the header actions.
 void TamblorEditor::setDrawMode (bool on)
 {
     const bool effective = on && processor.importChoice.load() == 1;
@@ -686,6 +686,13 @@ void TamblorEditor::setDrawMode (bool on)
     drawButton.setToggleState (effective, juce::dontSendNotification);
     drawButton.setColour (juce::TextButton::buttonColourId, effective ? Theme::accent() : Theme::panel());
     drawButton.setColour (juce::TextButton::textColourOffId, effective ? Theme::onAccent() : Theme::text());
+
+    // The first 10 ms fill the plot, unless the view already allows drawing with the chosen tool.
+    if (effective && ! envelopeEditor.canDrawAtCurrentZoom())
+    {
+        const float lengthSeconds = processor.getParameterValue ("length") * 0.001f;
+        envelopeEditor.setView (0.0f, juce::jlimit (0.0001f, 1.0f, 0.01f / juce::jmax (lengthSeconds, 0.01f)));
+    }
     repaint();
 }
 

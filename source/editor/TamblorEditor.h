@@ -40,6 +40,9 @@ public:
     using RegionFader = widgets::RegionFader;
     using RangeFader = widgets::RangeFader;
     using KeyBar = widgets::KeyBar;
+    using Keyboard = widgets::Keyboard;
+    using BendWidget = widgets::BendWidget;
+    using PillSwitch = widgets::PillSwitch;
     using Slide = widgets::Slide;
     using ImportPanel = widgets::ImportPanel;
     using DrawNotice = widgets::DrawNotice;

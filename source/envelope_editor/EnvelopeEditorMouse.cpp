@@ -196,15 +196,9 @@ void EnvelopeEditor::mouseMove (const juce::MouseEvent& e)
     if (drawMode)
     {
         if (plotArea().contains (e.position) && ! toolButtonArea().contains (e.position))
-        {
-            const int tool = e.mods.isAltDown() ? DrawTool::eraser : e.mods.isCommandDown() ? DrawTool::smooth
-                                                                                            : drawTool;
-            setMouseCursor (toolCursor (tool));
-        }
+            setMouseCursor (toolCursor (toolForModifiers (e.mods)));
         else
-        {
             setMouseCursor (juce::MouseCursor::NormalCursor);
-        }
         return;
     }
 

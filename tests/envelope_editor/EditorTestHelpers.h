@@ -51,6 +51,14 @@ struct EnvelopeEditorProbe
     bool rubberBandActive() const { return ed.rubberBandActive; }
     bool zoomBarDragging() const { return ed.zoomBarDragging; }
     bool isLogTime() const { return ed.isLogTime(); }
+    // DRAW tools
+    std::vector<std::pair<float, float>>& stroke() const { return ed.stroke; }
+    std::vector<std::pair<float, float>> prepareStroke (int tool) const { return ed.prepareStroke (tool); }
+    int& drawTool() const { return ed.drawTool; }
+    int strokeTool() const { return ed.strokeTool; }
+    float visibleSpanMs() const { return ed.visibleSpanMs(); }
+    const juce::MouseCursor& toolCursor (int tool) const { return ed.toolCursor (tool); }
+    std::unique_ptr<juce::Drawable> makeToolIcon (int tool, juce::Colour c) const { return ed.makeToolIcon (tool, c); }
 };
 
 namespace editor_testing
