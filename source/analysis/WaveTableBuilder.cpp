@@ -82,6 +82,19 @@ void completeFinalRun (std::vector<PhasePoint>& points, const std::vector<float>
     sortByPhase (points);
 }
 
+// True when the period of `table` is within `tolerance` RMS of `kept`'s, relative to kept's RMS.
+bool alike (const float* table, const float* kept, float tolerance)
+{
+    double difference = 0.0, energy = 0.0;
+    for (int i = 0; i < OscShape::periodLength; ++i)
+    {
+        const double d = (double) table[i] - kept[i];
+        difference += d * d;
+        energy += (double) kept[i] * kept[i];
+    }
+    return difference <= (double) tolerance * tolerance * energy;
+}
+
 // Entry i = the points' polyline at phase i / 1024, held flat beyond its ends.
 void resample (const std::vector<PhasePoint>& points, float* table)
 {
@@ -108,10 +121,18 @@ void resample (const std::vector<PhasePoint>& points, float* table)
 } // namespace
 
 std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, const float* work, int cycleEnd,
-    float sampleRate, float maxWork, OscShape& shape)
+    float sampleRate, float maxWork, OscShape& shape, float sharedFromSeconds)
 {
+    // The more tables a long tail has taken, the less alike a new one must be to be left out;
+    // the cap bounds the state of a long noisy or many-hit recording.
+    constexpr float sharedTolerance = 0.05f;
+    constexpr int maxSharedTables = 128;
+    constexpr size_t maxScannedTables = 256; // a long steady tone shares its tables from here on
+    const auto toleranceAfter = [] (int tables) { return sharedTolerance * std::exp2 ((float) std::max (0, tables - 24) / 12.0f); };
+
     shape = OscShape();
     auto runs = findRuns (track, cycleEnd);
+    int sharedTables = 0;
 
     std::vector<PhasePoint> points;
     std::vector<float> table ((size_t) OscShape::tableLength);
@@ -167,12 +188,25 @@ std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, con
             std::copy (table.begin(), table.begin() + OscShape::guardLength, table.begin() + OscShape::periodLength);
 
         run.peak = tablePeak;
+        const bool shared = (float) run.start / sampleRate >= sharedFromSeconds
+                            || shape.cycleStarts.size() >= maxScannedTables;
+        if (shared && ! isFinal)
+        {
+            const bool full = sharedTables >= maxSharedTables;
+            if (full || (! shape.cycleStarts.empty()
+                            && alike (table.data(), shape.tables.data() + shape.tables.size() - OscShape::tableLength,
+                                toleranceAfter (sharedTables))))
+                continue;
+            ++sharedTables;
+        }
         shape.cycleStarts.push_back ((float) run.start / sampleRate);
         shape.tables.insert (shape.tables.end(), table.begin(), table.end());
     }
 
     if (shape.cycleStarts.size() < 2)
         shape = OscShape();
+    else
+        shape.playsWhole = true;
     shape.buildTail();
 
     return runs;

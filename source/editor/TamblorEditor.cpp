@@ -165,6 +165,7 @@ TamblorEditor::~TamblorEditor()
 {
     // The refresh must not run against half-destroyed members.
     stopTimer();
+    dismissSavePanels();
     for (const auto& id : listenedParameterIds)
         processor.parameters.removeParameterListener (id, this);
     setLookAndFeel (nullptr);
@@ -264,6 +265,8 @@ void TamblorEditor::configureControls()
     for (auto* c : std::initializer_list<juce::Component*> {&keyBar, &drawButton, &importPanel})
         addChildComponent (c);
 
+    connectImportAndExport();
+    connectMenus();
     rebuildPresetMenu();
     rebuildClickMenu();
     envelopeEditor.onMessage = [this] (const juce::String& text)
@@ -621,6 +624,10 @@ void TamblorEditor::timerCallback()
         statusText.clear();
         repaint (footerArea);
     }
+
+    // However many changes came since the last tick, one render.
+    if (processor.changeCounter.load() != lastChangeCount)
+        refreshWaveform();
 }
 
 void TamblorEditor::showStatus (const juce::String& text)
@@ -633,6 +640,7 @@ void TamblorEditor::showStatus (const juce::String& text)
 void TamblorEditor::selectCurveTab (int tab)
 {
     envelopeEditor.setMode (tab);
+    refreshWaveform();
     for (auto [button, index] : curveTabs)
         button->setToggleState (index == tab, juce::dontSendNotification);
     repaint();
@@ -642,6 +650,7 @@ void TamblorEditor::selectKnobCurve (int index)
 {
     envelopeEditor.curveIndex = index;
     envelopeEditor.setMode (5);
+    refreshWaveform();
     for (auto [button, tabIndex] : curveTabs)
         button->setToggleState (false, juce::dontSendNotification);
     repaint();
@@ -666,7 +675,7 @@ void TamblorEditor::updateModeButton (bool noRelayout)
         resized();
 }
 
-// Seam: the DRAW reminder and the zoom to the first milliseconds belong to the header actions.
+// Seam: the DRAW reminder belongs to the header actions.
 void TamblorEditor::setDrawMode (bool on)
 {
     const bool effective = on && processor.importChoice.load() == 1;
@@ -677,6 +686,13 @@ void TamblorEditor::setDrawMode (bool on)
     drawButton.setToggleState (effective, juce::dontSendNotification);
     drawButton.setColour (juce::TextButton::buttonColourId, effective ? Theme::accent() : Theme::panel());
     drawButton.setColour (juce::TextButton::textColourOffId, effective ? Theme::onAccent() : Theme::text());
+
+    // The first 10 ms fill the plot, unless the view already allows drawing with the chosen tool.
+    if (effective && ! envelopeEditor.canDrawAtCurrentZoom())
+    {
+        const float lengthSeconds = processor.getParameterValue ("length") * 0.001f;
+        envelopeEditor.setView (0.0f, juce::jlimit (0.0001f, 1.0f, 0.01f / juce::jmax (lengthSeconds, 0.01f)));
+    }
     repaint();
 }
 
@@ -710,24 +726,9 @@ void TamblorEditor::dismissHelpHint()
     removeChildComponent (&helpHint);
 }
 
-// Seams: the preset and click menus fill these boxes.
-void TamblorEditor::rebuildPresetMenu() {}
-void TamblorEditor::rebuildClickMenu() {}
-
-// Seams: presses, keys and drops act through the header actions, the refresh timer and the
-// drops-and-export work.
+// Seams: presses and keys act through the header actions and the refresh timer.
 void TamblorEditor::mouseDown (const juce::MouseEvent&) {}
 bool TamblorEditor::keyPressed (const juce::KeyPress&)
 {
     return false;
 }
-bool TamblorEditor::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-void TamblorEditor::filesDropped (const juce::StringArray&, int, int) {}
-bool TamblorEditor::isInterestedInTextDrag (const juce::String&)
-{
-    return false;
-}
-void TamblorEditor::textDropped (const juce::String&, int, int) {}

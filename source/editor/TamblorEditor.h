@@ -11,6 +11,7 @@
 #include "editor/Knob.h"
 #include "editor/RangeFader.h"
 #include "editor/RegionFader.h"
+#include "editor/SavePanel.h"
 #include "editor/Slide.h"
 #include "envelope_editor/EnvelopeEditor.h"
 #include "look/BorvaneLookAndFeel.h"
@@ -39,6 +40,9 @@ public:
     using RegionFader = widgets::RegionFader;
     using RangeFader = widgets::RangeFader;
     using KeyBar = widgets::KeyBar;
+    using Keyboard = widgets::Keyboard;
+    using BendWidget = widgets::BendWidget;
+    using PillSwitch = widgets::PillSwitch;
     using Slide = widgets::Slide;
     using ImportPanel = widgets::ImportPanel;
     using DrawNotice = widgets::DrawNotice;
@@ -76,8 +80,29 @@ public:
     void setHelpEnabled (bool on, bool byUser);
     void dismissHelpHint();
     void showStatus (const juce::String& text);
+    // Renders the kick offline for the curve editor's waveform and refreshes its curves.
+    void refreshWaveform();
     void rebuildPresetMenu();
     void rebuildClickMenu();
+
+    // Preset and click menus. A rebuild waits while the box's popup is open: the popup's ids
+    // belong to the list it was opened with.
+    int presetItemId (const juce::String& name) const;
+    void stepPreset (int delta);
+    void stepClick (int delta);
+    void showSavePanel();
+    void showClickSavePanel();
+    bool isPresetMenuOpen() const noexcept { return presetBox.isPopupActive(); }
+    bool isClickMenuOpen() const noexcept { return clickBox.isPopupActive(); }
+    // The save panels' actions (SAVE and Return).
+    void savePresetFrom (widgets::SavePanel& panel);
+    void saveClickFrom (widgets::SavePanel& panel);
+
+    // Import (IMPORT, drops and the developer hook) and re-analysis through the import panel.
+    void chooseImportFile();
+    void showImportPanel (const juce::String& path);
+    void reanalyseSource();
+    void applyImportChoice (int choice); // 0 SAMPLE, 1 SYNTHESIS
 
     //==============================================================================
     bool modeButtonState[2] {false, false}; // synthesis mode, source present
@@ -149,9 +174,25 @@ public:
     HelpToggle helpToggle;
     std::unique_ptr<HelpTips> helpTips;
     HelpHint helpHint;
+    // The open save call-outs; the destructor dismisses them.
+    juce::Component::SafePointer<juce::CallOutBox> presetSaveBox, clickSaveBox;
 
 private:
     void configureControls();
+    void connectImportAndExport();
+    void connectMenus();
+    void presetChosen();
+    void clickChosen();
+    void chooseClickFile();
+    void loadPresetNamed (const juce::String& name);
+    void installBuiltInClick();
+    void selectCurrentPreset();
+    void selectCurrentClick();
+    void refreshAfterPresetLoad();
+    void dismissSavePanels();
+    juce::CallOutBox& launchSavePanel (std::unique_ptr<widgets::SavePanel> panel, juce::Component& button);
+    // DRAW mode takes no new audio: the reminder and a status instead. True when refused.
+    bool refuseWhileDrawing();
     void setTooltips();
     void layoutHeader();
     void layoutTopArea();

@@ -2,7 +2,6 @@
 
 #include "editor/TamblorEditor.h"
 
-#include "processor/MessageThreadHold.h"
 #include "processor/SpinWait.h"
 #include "state/ClickLibrary.h"
 #include "state/PresetFolders.h"
@@ -19,6 +18,7 @@ const char* const listenedParameterIds[] {
 
 // Room for the host's MIDI of one block plus the editor's queued notes: thousands of events.
 constexpr size_t midiReserveBytes = 32768;
+constexpr size_t pendingBendBytes = 16; // room for the editor's one waiting bend, with its header
 
 // A non-owning pointer for the synthesiser: the processor's shared pointers keep it alive for
 // the whole block, so the audio thread never touches a reference count.
@@ -81,27 +81,29 @@ const juce::String TamblorProcessor::getName() const { return "Borvane"; }
 
 void TamblorProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    // A host may call this from its own thread while the framework's message thread re-commits
-    // the curves for the rate: the message thread is held meanwhile (see getStateInformation).
-    const MessageThreadHold messageThreadHeld;
-
-    const bool rateChanged = std::abs (currentSampleRate - sampleRate) > 0.5;
-    currentSampleRate = sampleRate;
-
-    liveSynth.prepare (sampleRate, maximumBlockSize);
-
-    if (rateChanged)
+    // A host may call this from a thread of its own, even while its UI thread (our message
+    // thread) waits for it: only our own lock is taken, never the message thread.
+    std::shared_ptr<const EnvelopeSet> recommit;
     {
+        const juce::ScopedLock held (soundLock);
+
+        const bool rateChanged = std::abs (currentSampleRate - sampleRate) > 0.5;
+        currentSampleRate = sampleRate;
+
+        liveSynth.prepare (sampleRate, maximumBlockSize);
+
         // Phase locks depend on the rate: commit the published set again.
-        std::shared_ptr<const EnvelopeSet> set;
+        if (rateChanged)
         {
             const ScopedSpinLockWaiting lock (envelopeLock);
-            set = currentEnvelopes;
+            recommit = currentEnvelopes;
         }
-        setEnvelopeSet (*set);
+
+        offlineSynth.prepare (sampleRate, 512);
     }
 
-    offlineSynth.prepare (sampleRate, 512);
+    if (recommit != nullptr)
+        setEnvelopeSet (*recommit);
 
     const int latency = liveSynth.getDelayLength();
     if (latency != getLatencySamples())
@@ -120,13 +122,15 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     juce::MidiBuffer* midi = &hostMidi;
     {
         const juce::GenericScopedTryLock<juce::CriticalSection> lock (guiMidiLock);
-        if (lock.isLocked() && ! guiMidiQueue.isEmpty()
-            && (size_t) (hostMidi.data.size() + guiMidiQueue.data.size()) <= midiReserveBytes)
+        if (lock.isLocked() && (! guiMidiQueue.isEmpty() || guiPendingBend >= 0)
+            && (size_t) (hostMidi.data.size() + guiMidiQueue.data.size()) + pendingBendBytes <= midiReserveBytes)
         {
             mergedMidi.clear();
             mergedMidi.addEvents (hostMidi, 0, -1, 0);
             mergedMidi.addEvents (guiMidiQueue, 0, -1, 0);
+            appendPendingBend (mergedMidi);
             guiMidiQueue.clear();
+            guiPendingBend = -1;
             midi = &mergedMidi;
         }
     }
@@ -201,30 +205,6 @@ void TamblorProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::I
 void TamblorProcessor::valueTreeRedirected (juce::ValueTree&) { applyStateSettings(); }
 
 //==============================================================================
-void TamblorProcessor::queueGuiMidi (const juce::MidiMessage& message)
-{
-    const juce::ScopedLock lock (guiMidiLock);
-    guiMidiQueue.addEvent (message, 0);
-}
-
-void TamblorProcessor::sendNoteOn (int note, float velocity)
-{
-    const int v = juce::jlimit (0, 127, (int) std::lround (velocity * 127.0f));
-    queueGuiMidi (juce::MidiMessage (0x90, note & 0x7f, v));
-}
-
-void TamblorProcessor::sendNoteOff (int note)
-{
-    queueGuiMidi (juce::MidiMessage (0x80, note & 0x7f, 0));
-}
-
-void TamblorProcessor::sendPitchBend (float position)
-{
-    position = juce::jlimit (-1.0f, 1.0f, position);
-    const int value = juce::jlimit (0, 16383, (int) std::lround (position * 8191.0f) + 8192);
-    queueGuiMidi (juce::MidiMessage (0xE0, value & 0x7f, (value >> 7) & 0x7f));
-}
-
 std::shared_ptr<const EnvelopeSet> TamblorProcessor::getEnvelopeSet()
 {
     const ScopedSpinLockWaiting lock (envelopeLock);

@@ -6,6 +6,7 @@
 #include "synth/ParameterSnapshot.h"
 #include "processor/RetiredPayloads.h"
 #include "processor/SnapshotSources.h"
+#include "processor/StateTreeFlush.h"
 #include "processor/UndoSnapshot.h"
 #include "synth/ClickSample.h"
 #include "synth/EnvelopeSet.h"
@@ -57,10 +58,17 @@ public:
     void handleAsyncUpdate() override;
 
     //==============================================================================
-    // Editor-to-audio MIDI queue (message thread); heard at sample 0 of the next block.
+    // Editor-to-audio MIDI queue (message thread); heard at sample 0 of the next block. It holds
+    // at most guiMidiQueueCapacity notes (the oldest give way) and only the newest bend, which
+    // the block takes after the notes.
+    static constexpr int guiMidiQueueCapacity = 256;
     void sendNoteOn (int note, float velocity);
     void sendNoteOff (int note);
     void sendPitchBend (float position);
+    // What the next block takes from the editor, in its order.
+    juce::MidiBuffer getQueuedGuiMidi();
+    // The 14-bit pitch-wheel value of a wheel position -1..1 (8192 at rest).
+    static int pitchBendValue (float position) noexcept;
 
     // Message thread: the published curve set, copied under envelopeLock.
     std::shared_ptr<const EnvelopeSet> getEnvelopeSet();
@@ -194,6 +202,7 @@ public:
     juce::String clickName;
 
     juce::MidiBuffer guiMidiQueue;
+    int guiPendingBend = -1; // 14-bit value of the newest editor bend, -1 none; under guiMidiLock
     juce::CriticalSection guiMidiLock;
 
     double currentSampleRate = 44100.0;
@@ -256,12 +265,27 @@ public:
 
 private:
     void queueGuiMidi (const juce::MidiMessage& message);
+    // Adds the waiting bend at sample 0; under guiMidiLock, on either thread (no allocation
+    // within the buffer's reserve).
+    void appendPendingBend (juce::MidiBuffer& midi) const;
 
     // Declared after parameters, so built from them; read by getParameterSnapshot.
     const SnapshotSources snapshotSources { parameters };
 
     // Only tried, never waited on: one distType/fxType link runs at a time (see parameterChanged).
     juce::SpinLock typeLinkLock;
+
+    // A host may prepare, save or restore from a thread of its own while the message thread runs
+    // the coupling. Both sides hold this only while they work on the sound's state; the message
+    // thread never calls into the host (parameter notifications) while holding it, and the audio
+    // thread never takes it. Recursive: a restore commits curves under it.
+    juce::CriticalSection soundLock;
+    StateTreeFlush stateTreeFlush { parameters, soundLock };
+
+    // setEnvelopeSet in two halves: the commit (under soundLock) and the knobs that follow the
+    // published curves (outside it, since moving a knob notifies the host).
+    void commitEnvelopeSet (EnvelopeSet set);
+    void moveKnobsToCurves();
 
     // Hardening: runs a pending coupling update now (message thread only), so that what is saved
     // or stored for undo is the sound that plays. Brings distType back in step with fxType when a
