@@ -3,9 +3,7 @@
 juce::String EnvelopeEditor::getTooltip()
 {
     if (drawMode)
-        return "DRAW: drag over the waveform to draw it. Tools (top right): Complex (zoom to 25 ms), Smooth, Eraser, Fade (100 ms), "
-               "Glue (any zoom: drag a spot of the waveform to where it should be; the phase shifts smoothly up to there). "
-               "Cmd-drag = Smooth, Alt-drag = Eraser. Click DRAW again to save.";
+        return drawModeTooltip();
 
     if (logToggleArea().contains (lastMousePos))
         return "Time axis: LIN or LOG (the attack enlarged).";
