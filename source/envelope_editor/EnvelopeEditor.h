@@ -207,6 +207,9 @@ private:
     //==============================================================================
     // The DRAW tools (EnvelopeEditorDraw.cpp)
     void showToolMenu();
+    juce::PopupMenu makeToolMenu() const;
+    // Sets the chosen tool from a menu result, if this editor still exists then.
+    std::function<void (int)> toolMenuResultHandler();
     void beginStroke (const juce::MouseEvent& e);
     void extendStroke (const juce::MouseEvent& e);
     void finishStroke();

@@ -74,6 +74,8 @@ struct EnvelopeEditorProbe
     float visibleSpanMs() const { return ed.visibleSpanMs(); }
     const juce::MouseCursor& toolCursor (int tool) const { return ed.toolCursor (tool); }
     std::unique_ptr<juce::Drawable> makeToolIcon (int tool, juce::Colour c) const { return ed.makeToolIcon (tool, c); }
+    juce::PopupMenu makeToolMenu() const { return ed.makeToolMenu(); }
+    std::function<void (int)> toolMenuResultHandler() const { return ed.toolMenuResultHandler(); }
 };
 
 namespace editor_testing
