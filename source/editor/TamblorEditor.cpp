@@ -165,6 +165,7 @@ TamblorEditor::~TamblorEditor()
 {
     // The refresh must not run against half-destroyed members.
     stopTimer();
+    dismissSavePanels();
     for (const auto& id : listenedParameterIds)
         processor.parameters.removeParameterListener (id, this);
     setLookAndFeel (nullptr);
@@ -265,6 +266,7 @@ void TamblorEditor::configureControls()
         addChildComponent (c);
 
     connectImportAndExport();
+    connectMenus();
     rebuildPresetMenu();
     rebuildClickMenu();
     envelopeEditor.onMessage = [this] (const juce::String& text)
@@ -724,13 +726,5 @@ void TamblorEditor::dismissHelpHint()
     removeChildComponent (&helpHint);
 }
 
-// Seams: the preset and click menus fill these boxes.
-void TamblorEditor::rebuildPresetMenu() {}
-void TamblorEditor::rebuildClickMenu() {}
-
-// Seams: presses and keys act through the header actions and the refresh timer.
+// Seams: presses act through the header actions.
 void TamblorEditor::mouseDown (const juce::MouseEvent&) {}
-bool TamblorEditor::keyPressed (const juce::KeyPress&)
-{
-    return false;
-}
