@@ -9,8 +9,8 @@ namespace
 {
 const juce::String presetExtension (".tbpreset");
 const juce::Identifier guiScaleId ("guiScale");
+} // namespace
 
-// A regular file of a sensible size parsed as XML; null for anything else.
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
     constexpr juce::int64 maxPresetBytes = 64 * 1024 * 1024;
@@ -18,7 +18,6 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
         return {};
     return parseStateDocumentText (file.loadFileAsString());
 }
-} // namespace
 
 bool TamblorProcessor::loadPreset (const juce::String& name)
 {
