@@ -4,8 +4,11 @@
 #include "editor/TamblorEditor.h"
 #include "processor/ParameterLayout.h"
 #include "processor/TamblorProcessor.h"
+#include "state/PresetFiles.h"
+#include "state/PresetReembedding.h"
 #include "state/SafeFiles.h"
 #include "state/StateDocument.h"
+#include "state/StateSelfTest.h"
 #include "state/WavFileWriting.h"
 
 #include <cmath>
@@ -171,14 +174,36 @@ void DeveloperHooks::runAll()
 }
 
 //==============================================================================
+// The self-test and the re-embedding batch: their report replaces the last one, which is
+// removed before the run so that a script polling for it never reads an old result.
+void DeveloperHooks::runReport (const char* inputName, const char* outputName, const juce::String& fallbackName,
+                                const std::function<juce::String (const juce::File&)>& produce)
+{
+    if (env (inputName).isEmpty())
+        return;
+    const auto input = pathFrom (inputName);
+    const auto report = outputFile (outputName, fallbackName);
+    if (input == juce::File() || report == juce::File())
+        return;
+    if (! isReplaceable (report))
+    {
+        skip (outputName, "not a regular file: " + report.getFullPathName());
+        return;
+    }
+    report.deleteFile();
+    writeHookTextFile (report, produce (input), outputName);
+}
+
 void DeveloperHooks::runStateTest()
 {
-    // Filled in with the state self-test.
+    runReport ("BORVANE_STATETEST", "BORVANE_STATETEST_OUT", "borvane-statetest.txt",
+               [] (const juce::File& kick) { return ::runStateTest (kick); });
 }
 
 void DeveloperHooks::runReembed()
 {
-    // Filled in with the preset re-embedding batch.
+    runReport ("BORVANE_REEMBED", "BORVANE_REEMBED_OUT", "borvane-reembed.txt",
+               [] (const juce::File& folder) { return ::reembedPresets (folder); });
 }
 
 void DeveloperHooks::runImport()
@@ -264,7 +289,7 @@ void DeveloperHooks::runBatch()
     {
         const auto file = entry.getFile();
         const auto relative = file.getRelativePathFrom (folder);
-        auto xml = readPresetXml (file);
+        auto xml = readPresetDocument (file);
         if (xml == nullptr || ! isRestorableStateDocument (*xml))
         {
             failures.add ("not a preset: " + relative);

@@ -41,6 +41,8 @@ private:
     // temporary folder when the variable is empty. juce::File() when unusable.
     juce::File outputFile (const char* name, const juce::String& fallbackName) const;
 
+    void runReport (const char* inputName, const char* outputName, const juce::String& fallbackName,
+                    const std::function<juce::String (const juce::File&)>& produce);
     void runStateTest();
     void runReembed();
     void runImport();

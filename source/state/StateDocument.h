@@ -11,6 +11,3 @@ bool isRestorableStateDocument (const juce::XmlElement& xml);
 // recurses per level, so a crafted file or property would otherwise overflow the stack.
 std::unique_ptr<juce::XmlElement> parseStateDocumentText (const juce::String& text);
 
-// A preset file's document: a regular file of a sensible size parsed as above; null for anything
-// else (a FIFO, a device or a folder is never opened).
-std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);

@@ -301,3 +301,15 @@ TEST (HooksScope, OnlyOutsideAPlugInHost)
     TamblorEditor window (*standalone);
     EXPECT_TRUE (DeveloperHooks::enabledFor (window));
 }
+
+TEST_F (HooksTest, StateTestReplacesItsReportWhole)
+{
+    const auto report = file ("report.txt");
+    report.replaceWithText ("STATE TEST OK\n"); // the last run's
+    vars["BORVANE_STATETEST"] = file ("missing.wav").getFullPathName();
+    vars["BORVANE_STATETEST_OUT"] = report.getFullPathName();
+    run();
+    const auto text = report.loadFileAsString();
+    EXPECT_TRUE (text.trimEnd().endsWith ("STATE TEST FAILED")) << text;
+    EXPECT_TRUE (text.contains ("\r\n"));
+}
