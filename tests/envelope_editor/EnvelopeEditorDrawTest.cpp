@@ -538,6 +538,40 @@ TEST_F (DrawStrokes, AnEditorClosedMidStrokeDrawsNothing)
     EXPECT_EQ (proc->undoStack.size(), undo + 1);
 }
 
+TEST_F (DrawStrokes, TheZoomBarAndTheWheelStillMoveTheView)
+{
+    auto p = probe();
+    zoomTo (20.0f, 10.0f);
+    const float bottom = p.plotBottom();
+
+    // Below the plot the zoom bar takes the press: the view moves and nothing is drawn.
+    const auto before = clickCopy();
+    const size_t undo = proc->undoStack.size();
+    const float start = p.viewStart();
+    press ({p.zoomBarThumb().getCentreX(), bottom + 3.0f});
+    EXPECT_TRUE (p.stroke().empty());
+    drag ({p.zoomBarThumb().getCentreX() + 100.0f, bottom + 3.0f});
+    release ({p.zoomBarThumb().getCentreX(), bottom + 3.0f});
+    EXPECT_GT (p.viewStart(), start);
+    EXPECT_NEAR (p.visibleSpanMs(), 10.0f, 0.01f);
+    EXPECT_TRUE (sameClick (*before, *click()));
+    EXPECT_EQ (proc->undoStack.size(), undo);
+
+    // The plot's last rows belong to the plot, not to the bar's widened grab zone.
+    press ({400.0f, bottom - 2.0f});
+    EXPECT_EQ (p.stroke().size(), 1u);
+    p.stroke().clear();
+    release ({400.0f, bottom - 2.0f});
+
+    // Zoomed out by the wheel past the tool's limit, a press is refused again.
+    ed->mouseWheelMove (mouseEvent (*ed, {400.0f, 200.0f}), juce::MouseWheelDetails {0.0f, -1.0f, false, false, false});
+    EXPECT_GT (p.visibleSpanMs(), 25.0f);
+    messages.clear();
+    press ({400.0f, 200.0f});
+    EXPECT_TRUE (p.stroke().empty());
+    EXPECT_EQ (messages.joinIntoString ("|"), "ZOOM IN TO 25 MS OR LESS TO DRAW");
+}
+
 //==============================================================================
 TEST_F (EditorFixture, ToolCursorsBelongToTheirEditor)
 {
@@ -586,4 +620,40 @@ TEST_F (EditorFixture, TheToolButtonShowsTheChosenToolsIcon)
             }
         EXPECT_GT (lit, 4);
     }
+}
+
+TEST_F (EditorFixture, TheToolMenuListsTheToolsAndSetsTheChosenOne)
+{
+    probe().drawTool() = DrawTool::fade;
+    const char* const texts[] {"Complex", "Smooth", "Eraser", "Fade", "Glue"};
+    const auto menu = probe().makeToolMenu();
+    int row = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next(); ++row)
+    {
+        const auto& item = it.getItem();
+        SCOPED_TRACE (row);
+        ASSERT_LT (row, 5);
+        EXPECT_EQ (item.text, texts[row]);
+        EXPECT_EQ (item.itemID, row + 1);
+        EXPECT_EQ (item.isTicked, row == 3);
+        EXPECT_NE (item.image, nullptr);
+    }
+    EXPECT_EQ (row, 5);
+
+    // Chosen: the tool for the next press; dismissed or out of range: no change.
+    const auto handler = probe().toolMenuResultHandler();
+    const struct
+    {
+        int result, tool;
+    } results[] {{5, DrawTool::glue}, {0, DrawTool::glue}, {6, DrawTool::glue}, {-1, DrawTool::glue}, {1, DrawTool::complex}, {3, DrawTool::eraser}};
+    for (const auto& r : results)
+    {
+        handler (r.result);
+        EXPECT_EQ (probe().drawTool(), r.tool) << r.result;
+    }
+    EXPECT_EQ (probe().strokeTool(), DrawTool::complex);
+
+    // A result arriving after the editor closed is ignored.
+    ed.reset();
+    handler (2);
 }
