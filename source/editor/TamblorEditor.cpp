@@ -726,9 +726,5 @@ void TamblorEditor::dismissHelpHint()
     removeChildComponent (&helpHint);
 }
 
-// Seams: presses and keys act through the header actions and the refresh timer.
+// Seams: presses act through the header actions.
 void TamblorEditor::mouseDown (const juce::MouseEvent&) {}
-bool TamblorEditor::keyPressed (const juce::KeyPress&)
-{
-    return false;
-}
