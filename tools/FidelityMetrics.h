@@ -18,7 +18,7 @@ struct Figures
 {
     double envelopeErrorDb = 0.0;    // mean |level difference| of 5 ms RMS frames, each signal relative to its loudest frame
     double spectralDistanceDb = 0.0; // mean log-spectral distance over the same frames
-    double pitchErrorCents = 0.0;    // mean |fundamental difference| over the first 300 ms
+    double pitchErrorCents = 0.0;    // mean |fundamental difference| over the compared length
     double levelDb = 0.0;            // loudest frame of the render relative to the recording's
     int frames = 0;                  // frames within 40 dB of the recording's loudest
 };
@@ -74,12 +74,13 @@ inline std::vector<double> spectrumDb (const std::vector<float>& x, int centre)
 }
 
 // Fundamental frequency at the middle of every cycle: upward zero crossings of the signal
-// low-passed at 600 Hz (zero phase, so no crossing moves).
-inline std::vector<std::pair<double, double>> fundamentalTrack (std::vector<float> x, double sampleRate, double seconds)
+// low-passed at cutoffHz (zero phase, so no crossing moves).
+inline std::vector<std::pair<double, double>> fundamentalTrack (std::vector<float> x, double sampleRate, double seconds,
+    float cutoffHz = 600.0f)
 {
     const int n = std::min ((int) x.size(), (int) (seconds * sampleRate));
     x.resize ((size_t) std::max (n, 0));
-    butterworthZeroPhase (x.data(), (int) x.size(), sampleRate, 600.0f, false);
+    butterworthZeroPhase (x.data(), (int) x.size(), sampleRate, cutoffHz, false);
 
     float peak = 0.0f;
     for (auto v : x)
@@ -119,8 +120,48 @@ inline double trackAt (const std::vector<std::pair<double, double>>& track, doub
     return track.back().second;
 }
 
-// Compares the first `seconds` (the imported kick's length) of the render with the recording,
-// each taken from its own onset (which also removes the synthesiser's fixed output delay).
+// How long the recording is audible after its onset: up to 20 ms after its last sample at 0.1 %
+// of the peak or more, at most 3 s (the stretch an import analyses).
+inline double audibleSeconds (const std::vector<float>& x, double sampleRate)
+{
+    float peak = 0.0f;
+    for (auto v : x)
+        peak = std::max (peak, std::abs (v));
+    const int onset = findOnset (x, sampleRate);
+    int last = (int) x.size() - 1;
+    while (last > onset && std::abs (x[(size_t) last]) < 0.001f * peak)
+        --last;
+    const auto end = std::min ({(juce::int64) x.size(), (juce::int64) last + (juce::int64) (0.02 * sampleRate) + 1,
+        (juce::int64) onset + (juce::int64) (3.0 * sampleRate)});
+    return (double) std::max ((juce::int64) 0, end - onset) / sampleRate;
+}
+
+// Mean |render's fundamental - recording's times ratio| in cents, over the recording's cycles in
+// the first `seconds` after each one's onset; 0 when the recording has no pitch to follow. The
+// render's track is low-passed `ratio` times higher, so that a transposed kick loses no cycles
+// the recording keeps.
+inline double pitchErrorCents (const std::vector<float>& recording, const std::vector<float>& render,
+    double sampleRate, double seconds, double ratio = 1.0)
+{
+    const auto ta = fundamentalTrack (fromOnset (recording, sampleRate), sampleRate, seconds);
+    const auto tb = fundamentalTrack (fromOnset (render, sampleRate), sampleRate, seconds, (float) (600.0 * ratio));
+    double centsSum = 0.0;
+    int count = 0;
+    for (const auto& [t, hz] : ta)
+    {
+        const double other = trackAt (tb, t);
+        if (other > 0.0 && hz > 0.0)
+        {
+            centsSum += std::abs (1200.0 * std::log2 (other / (hz * ratio)));
+            ++count;
+        }
+    }
+    return count > 0 ? centsSum / count : 0.0;
+}
+
+// Compares the first `seconds` of the render with the recording, each taken from its own onset
+// (which also removes the synthesiser's fixed output delay). Frames the render no longer reaches
+// count as silence, so a kick cut short shows in the envelope and the spectrum.
 inline Figures compare (const std::vector<float>& recordingIn, const std::vector<float>& renderIn, double sampleRate,
     double seconds)
 {
@@ -167,20 +208,7 @@ inline Figures compare (const std::vector<float>& recordingIn, const std::vector
         f.spectralDistanceDb = spectralSum / f.frames;
     }
 
-    const auto ta = fundamentalTrack (recording, sampleRate, std::min (0.3, seconds));
-    const auto tb = fundamentalTrack (render, sampleRate, std::min (0.3, seconds));
-    double centsSum = 0.0;
-    int count = 0;
-    for (const auto& [t, hz] : ta)
-    {
-        const double other = trackAt (tb, t);
-        if (other > 0.0 && hz > 0.0)
-        {
-            centsSum += std::abs (1200.0 * std::log2 (other / hz));
-            ++count;
-        }
-    }
-    f.pitchErrorCents = count > 0 ? centsSum / count : 0.0;
+    f.pitchErrorCents = pitchErrorCents (recordingIn, renderIn, sampleRate, seconds);
     return f;
 }
 

@@ -1,5 +1,8 @@
 // Imports every kick of the test data in each import choice, plays it at the home key and prints
-// how close the played kick is to the recording. Usage: borvane_import_fidelity [testdata folder]
+// how close the played kick is to the recording over the recording's audible length, how far a
+// SYNTHESIS kick keytracked 5 semitones up strays from the recording's pitch track transposed,
+// how long the note is and how large the saved sound is.
+// Usage: borvane_import_fidelity [testdata folder]
 
 #include "FidelityMetrics.h"
 #include "RenderNote.h"
@@ -53,6 +56,18 @@ double sideErrorDb (const juce::AudioBuffer<float>& recording, const juce::Audio
     return count > 0 ? sum / count : -1.0; // -1: no side to speak of
 }
 
+// Keytracked 5 semitones above the home key: the render's pitch track against the recording's
+// times 2^(5/12), in cents.
+double transposedPitchErrorCents (TamblorProcessor& processor, const std::vector<float>& recording, double rate,
+    double seconds)
+{
+    constexpr int semitones = 5;
+    processor.setParameterValue ("keytrack", 1.0f);
+    juce::AudioBuffer<float> up;
+    processor.renderOffline (up, processor.getKeyHome() + semitones, 1.0f);
+    processor.setParameterValue ("keytrack", 0.0f);
+    return fidelity::pitchErrorCents (recording, fidelity::monoOf (up), rate, seconds, std::exp2 (semitones / 12.0));
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -66,8 +81,8 @@ int main (int argc, char** argv)
     const juce::File root (argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
                                     : juce::File (BORVANE_TESTDATA_DIR));
 
-    std::printf ("%-40s %-13s %9s %9s %9s %8s %8s\n", "file", "choice", "env dB", "LSD dB", "pitch ct", "level dB",
-        "side dB");
+    std::printf ("%-40s %-13s %7s %7s %8s %8s %8s %7s %7s %8s %7s\n", "file", "choice", "env dB", "LSD dB", "pitch ct",
+        "+5 ct", "level dB", "note ms", "rec ms", "state kB", "side dB");
     for (const char* folder : {"kicks", "formats"})
     {
         auto files = root.getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*");
@@ -95,17 +110,26 @@ int main (int argc, char** argv)
 
                 // Played at the recording's rate, so that both are compared sample by sample.
                 const auto render = renderHomeNote (processor, rate);
-                const double seconds = processor.getParameterSnapshot().length * 0.001;
-                const auto f = fidelity::compare (fidelity::monoOf (recording), fidelity::monoOf (render), rate, seconds);
-                std::printf ("%-40s %-13s %9.2f %9.2f %9.1f %8.1f", label.toRawUTF8(), choiceNames[choice],
-                    f.envelopeErrorDb, f.spectralDistanceDb, f.pitchErrorCents, f.levelDb);
+                const auto mono = fidelity::monoOf (recording);
+                const double seconds = fidelity::audibleSeconds (mono, rate);
+                const auto f = fidelity::compare (mono, fidelity::monoOf (render), rate, seconds);
+                juce::MemoryBlock state;
+                processor.getStateInformation (state);
+                const double noteMs = processor.getParameterSnapshot().length;
+                std::printf ("%-40s %-13s %7.2f %7.2f %8.1f", label.toRawUTF8(), choiceNames[choice], f.envelopeErrorDb,
+                    f.spectralDistanceDb, f.pitchErrorCents);
+                if (choice == 1)
+                    std::printf (" %8.1f", transposedPitchErrorCents (processor, mono, rate, seconds));
+                else
+                    std::printf (" %8s", "");
+                std::printf (" %8.1f %7.0f %7.0f %8.1f", f.levelDb, noteMs, 1000.0 * seconds, state.getSize() / 1024.0);
                 if (recording.getNumChannels() > 1)
                 {
                     const double side = sideErrorDb (recording, render, rate, seconds);
                     if (side < 0.0)
-                        std::printf (" %8s", "none");
+                        std::printf (" %7s", "none");
                     else
-                        std::printf (" %8.2f", side);
+                        std::printf (" %7.2f", side);
                 }
                 std::printf ("\n");
             }

@@ -11,6 +11,12 @@ constexpr double maxFileSeconds = 4.0;
 constexpr double maxFileRate = 384000.0; // Hz; a header claiming more is damaged
 constexpr float maxFileSample = 1.0e6f;  // beyond this a float file holds garbage
 
+// The framework's readers decode a few kilobytes at a time and loop until a block has been read:
+// a frame wider than their block reads no frames and the loop never ends. No real recording comes
+// near these (64 channels of 64-bit samples is 512 bytes a frame).
+constexpr unsigned int maxFileChannels = 64;
+constexpr unsigned int maxFileSampleBits = 64;
+
 // Not-a-number or infinite samples (a float file can hold them) would reach the output.
 void replaceNonFinite (juce::AudioBuffer<float>& audio)
 {
@@ -35,6 +41,8 @@ bool TamblorProcessor::readAudioFile (const juce::File& file, juce::AudioBuffer<
 
     const double rate = reader->sampleRate;
     if (! (rate > 0.0 && rate <= maxFileRate) || reader->numChannels < 1 || reader->lengthInSamples <= 0)
+        return false;
+    if (reader->numChannels > maxFileChannels || reader->bitsPerSample > maxFileSampleBits)
         return false;
 
     // An MP3 file decodes with the encoder's and the decoder's delay in front: the kick starts

@@ -14,7 +14,7 @@ struct ImportIds
 {
     const juce::Identifier importChoice {"importChoice"}, fromRender {"fromRender"}, importLP {"importLP"},
         importMode {"importMode"}, importedTop {"importedTop"}, synthMemory {"synthMemory"},
-        oscShape {"oscShape"}, sourceData {"sourceData"}, sourceScale {"sourceScale"},
+        oscShape {"oscShape"}, oscShapeWhole {"oscShapeWhole"}, sourceData {"sourceData"}, sourceScale {"sourceScale"},
         sourceName {"sourceName"}, param {"PARAM"}, id {"id"}, value {"value"};
 };
 
@@ -149,14 +149,21 @@ void TamblorProcessor::setOscShape (const OscShape& shape)
     if (shape.isEmpty())
     {
         parameters.state.removeProperty (ids.oscShape, nullptr);
+        parameters.state.removeProperty (ids.oscShapeWhole, nullptr);
         publishOscShape (nullptr);
         return;
     }
 
-    // The state keeps the tables as analysed; the synthesiser plays a cleaned copy.
+    // The state keeps the tables as analysed. A shape analysed to the kick's end plays as it is;
+    // one of the earlier kind plays a cleaned copy, as it always did.
     parameters.state.setProperty (ids.oscShape, encodeOscShape (shape), nullptr);
+    if (shape.playsWhole)
+        parameters.state.setProperty (ids.oscShapeWhole, 1, nullptr);
+    else
+        parameters.state.removeProperty (ids.oscShapeWhole, nullptr);
     auto cleaned = std::make_shared<OscShape> (shape);
-    cleaned->trimBadCycles();
+    if (! cleaned->playsWhole)
+        cleaned->trimBadCycles();
     cleaned->buildTail();
     publishOscShape (std::move (cleaned));
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/ButterworthZeroPhase.h"
 #include "analysis/CycleDetection.h"
+#include "analysis/FundamentalFollower.h"
 #include "analysis/OscillatorPhase.h"
 #include "analysis/PitchRefinement.h"
 #include "analysis/SimplifyPolyline.h"
@@ -53,9 +54,12 @@ EnvelopePoint makePoint (float t, float v, bool lock = false, float lockPhase = 
 }
 
 // One point per cycle after the starting point; returns the index of the last locked cycle (the
-// last cycle when precise, the first when none is locked).
+// last cycle when precise, the first when none is locked). Precise, wherever the pitch jumps by
+// more than 25 % from the cycle `junction` on (where the followed fundamental takes over from
+// the scanned cycles, and at every new hit after it), two unlocked points make a step: a
+// straight line between the two cycle middles could not hold one cycle.
 size_t buildPitchCurve (Envelope& pitch, const std::vector<CycleRecord>& cycles, float length, float startPhase,
-    float maxWork, bool precise)
+    float maxWork, bool precise, size_t junction, float sampleRate)
 {
     pitch.kind = EnvelopeKind::pitch;
     pitch.points.clear();
@@ -65,6 +69,12 @@ size_t buildPitchCurve (Envelope& pitch, const std::vector<CycleRecord>& cycles,
     for (size_t k = 0; k < cycles.size(); ++k)
     {
         const auto& c = cycles[k];
+        if (precise && k >= junction && k > 0 && std::abs (c.frequency / cycles[k - 1].frequency - 1.0f) > 0.25f)
+        {
+            const float step = c.startTime / length;
+            pitch.points.push_back (makePoint (step, cycles[k - 1].frequency));
+            pitch.points.push_back (makePoint (std::min (step + 1.0f / sampleRate / length, c.middleTime / length), c.frequency));
+        }
         if (precise)
             pitch.points.push_back (makePoint (c.middleTime / length, c.frequency, true, wrapPhase (0.5f - startPhase + 2.0f)));
         else if (c.peak >= 0.15f * maxWork)
@@ -216,18 +226,33 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
     for (float w : work)
         maxWork = std::max (maxWork, std::abs (w));
 
-    const auto scan = detectCycles (crossings, work.data(), n, maxWork, srf, precise);
+    auto scan = detectCycles (crossings, work.data(), n, maxWork, srf, precise);
     if (scan.cycles.size() < 2)
         return fail ("Too few cycles found");
 
-    const float length = std::min (scan.lastEnd + 0.03f, (float) n / srf); // seconds
+    // Precise, the scan's stop rules say where the signal stopped looking tonal, not where the
+    // kick ends: from there its fundamental is followed to the end of the segment.
+    const size_t junction = scan.cycles.size();
+    const float followedFrom = scan.lastEnd; // seconds
+    if (precise)
+    {
+        const auto followed = followFundamental (work.data(), n, srf, scan.cycles.back().endCrossing);
+        scan.cycles.insert (scan.cycles.end(), followed.begin(), followed.end());
+        if (! followed.empty())
+            scan.lastEnd = followed.back().endCrossing / srf;
+    }
+
+    // The kick lasts as long as the recording is audible; where the cycle scan stopped says only
+    // where the signal stopped looking tonal.
+    const float length = (float) n / srf; // seconds
     out.lengthMs = 1000.0f * length;
     out.startPhase = wrapPhase (-(scan.cycles.front().frequency * scan.cycles.front().startTime));
 
-    const size_t lastLocked = buildPitchCurve (out.pitch, scan.cycles, length, out.startPhase, maxWork, precise);
+    const size_t lastLocked = buildPitchCurve (out.pitch, scan.cycles, length, out.startPhase, maxWork, precise, junction, srf);
     if (precise)
         refineLockedPitch (out.pitch, length, sampleRate, std::getenv ("BORVANE_DEBUGPITCH") != nullptr);
-    simplifyPitchTail (out.pitch, lastLocked);
+    if (! precise) // every precise cycle is locked: there is no tail to simplify
+        simplifyPitchTail (out.pitch, lastLocked);
 
     std::vector<double> phases;
     out.amp.kind = EnvelopeKind::amp;
@@ -236,7 +261,7 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
         phases = trackOscillatorPhase (out.pitch, length, sampleRate, n, out.startPhase);
         const std::vector<float> track (phases.begin(), phases.end());
         const int cycleEnd = (int) std::min ((double) n, std::ceil ((double) length * sampleRate));
-        const auto runs = buildWaveTables (track, work.data(), cycleEnd, srf, maxWork, out.shape);
+        const auto runs = buildWaveTables (track, work.data(), cycleEnd, srf, maxWork, out.shape, followedFrom);
         buildPreciseAmp (out.amp, runs, srf, length);
     }
     else

@@ -82,6 +82,19 @@ void completeFinalRun (std::vector<PhasePoint>& points, const std::vector<float>
     sortByPhase (points);
 }
 
+// True when the period of `table` is within `tolerance` RMS of `kept`'s, relative to kept's RMS.
+bool alike (const float* table, const float* kept, float tolerance)
+{
+    double difference = 0.0, energy = 0.0;
+    for (int i = 0; i < OscShape::periodLength; ++i)
+    {
+        const double d = (double) table[i] - kept[i];
+        difference += d * d;
+        energy += (double) kept[i] * kept[i];
+    }
+    return difference <= (double) tolerance * tolerance * energy;
+}
+
 // Entry i = the points' polyline at phase i / 1024, held flat beyond its ends.
 void resample (const std::vector<PhasePoint>& points, float* table)
 {
@@ -108,10 +121,14 @@ void resample (const std::vector<PhasePoint>& points, float* table)
 } // namespace
 
 std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, const float* work, int cycleEnd,
-    float sampleRate, float maxWork, OscShape& shape)
+    float sampleRate, float maxWork, OscShape& shape, float sharedFromSeconds)
 {
+    constexpr float sharedTolerance = 0.05f;
+    constexpr int maxSharedTables = 128; // bounds the state of a long noisy or tonal tail
+
     shape = OscShape();
     auto runs = findRuns (track, cycleEnd);
+    int sharedTables = 0;
 
     std::vector<PhasePoint> points;
     std::vector<float> table ((size_t) OscShape::tableLength);
@@ -167,12 +184,23 @@ std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, con
             std::copy (table.begin(), table.begin() + OscShape::guardLength, table.begin() + OscShape::periodLength);
 
         run.peak = tablePeak;
+        if ((float) run.start / sampleRate >= sharedFromSeconds && ! isFinal)
+        {
+            const bool full = sharedTables >= maxSharedTables;
+            if (full || (! shape.cycleStarts.empty()
+                            && alike (table.data(), shape.tables.data() + shape.tables.size() - OscShape::tableLength,
+                                sharedTolerance)))
+                continue;
+            ++sharedTables;
+        }
         shape.cycleStarts.push_back ((float) run.start / sampleRate);
         shape.tables.insert (shape.tables.end(), table.begin(), table.end());
     }
 
     if (shape.cycleStarts.size() < 2)
         shape = OscShape();
+    else
+        shape.playsWhole = true;
     shape.buildTail();
 
     return runs;

@@ -1,5 +1,7 @@
 #include "editor/ImportPanel.h"
 
+#include "editor/TamblorEditor.h"
+
 #include "look/Theme.h"
 
 #include <cmath>
@@ -14,7 +16,10 @@ ImportPanel::ImportPanel (TamblorEditor& owner)
         b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff26282c));
         addAndMakeVisible (*b);
     }
-    // Seam: SAMPLE and SYNTHESIS run the import choice, which belongs to the import work.
+    sampleButton.onClick = [this]
+    { editor->applyImportChoice (0); };
+    synthesisButton.onClick = [this]
+    { editor->applyImportChoice (1); };
     cancelButton.onClick = [this]
     { setVisible (false); };
 
@@ -26,8 +31,9 @@ ImportPanel::ImportPanel (TamblorEditor& owner)
     crossoverSlider.setRange (100.0, 3000.0, 0.0);
     crossoverSlider.setSkewFactor (std::log (0.5) / std::log ((600.0 - 100.0) / (3000.0 - 100.0)), false);
     crossoverSlider.setValue (600.0, juce::dontSendNotification);
+    // Rounded: the stored 600 Hz reads back as 599.99997.
     crossoverSlider.onValueChange = [this]
-    { crossoverValueLabel.setText (juce::String ((int) crossoverSlider.getValue()) + " Hz", juce::dontSendNotification); };
+    { crossoverValueLabel.setText (juce::String (juce::roundToInt (crossoverSlider.getValue())) + " Hz", juce::dontSendNotification); };
     crossoverSlider.onValueChange();
 
     crossoverLabel.setText ("CROSSOVER", juce::dontSendNotification);
@@ -53,6 +59,8 @@ void ImportPanel::configure (const juce::String& newTitle, const juce::String& n
     fileName = newFileName;
     synthesisButton.setButtonText (reanalyse ? "TO SYNTHESIS" : "SYNTHESIS");
     sampleButton.setButtonText (reanalyse ? "TO SAMPLE" : "SAMPLE");
+    crossoverSlider.setEnabled (true);
+    crossoverSlider.setAlpha (1.0f);
     setVisible (true);
     toFront (true);
     resized();

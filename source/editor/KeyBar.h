@@ -1,5 +1,9 @@
 #pragma once
 
+#include "editor/BendWidget.h"
+#include "editor/Keyboard.h"
+#include "editor/PillSwitch.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,8 +13,9 @@ class TamblorProcessor;
 
 namespace widgets
 {
-// The strip that opens above the footer while keytracking is on: GLIDE, LEGATO and ALWAYS.
-// The keyboard and the bend wheel are seams for the key bar's own work.
+// The strip that opens above the footer while keytracking is on: the bend wheel, the keyboard,
+// LEGATO, ALWAYS and GLIDE. Hidden or destroyed, it lets go of a held key and of the wheel.
+// Message thread.
 class KeyBar : public juce::Component,
                private juce::Timer
 {
@@ -20,16 +25,37 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
+
+    // The key bar's settings back at their defaults (bend ranges 2, legato and portamento off,
+    // glide 50 ms), set through the parameters with host notification: switching keytracking off
+    // by hand does this.
+    void resetSettings();
+    // The sounding and home keys shown on the keyboard brought up to date (also every 33 ms).
+    void refreshKeys();
 
     TamblorProcessor* processor;
+    BendWidget bendWidget;
+    Keyboard keyboard;
     juce::Slider glideSlider;
     juce::Label glideLabel;
     juce::Label glideValueLabel;
-    juce::ToggleButton legatoSwitch {"LEGATO"}, alwaysSwitch {"ALWAYS"};
+    PillSwitch legatoSwitch {"LEGATO"}, alwaysSwitch {"ALWAYS"};
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> glideAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> legatoAttachment, portaAttachment;
+    // LEGATO and ALWAYS take an undo step before they change their parameter, so their
+    // attachments are plain parameter attachments driven from the switches' clicks.
+    std::unique_ptr<juce::ParameterAttachment> legatoAttachment, portaAttachment;
 
 private:
-    void timerCallback() override {}
+    void timerCallback() override;
+
+    // The glide knob's host gesture, closed by the destructor when a drag is cut short.
+    struct GlideGesture : juce::Slider::Listener
+    {
+        void sliderValueChanged (juce::Slider*) override {}
+        void sliderDragStarted (juce::Slider*) override { open = true; }
+        void sliderDragEnded (juce::Slider*) override { open = false; }
+        bool open = false;
+    } glideGesture;
 };
 } // namespace widgets

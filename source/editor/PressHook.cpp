@@ -6,19 +6,42 @@
 
 void setPressHook (juce::Slider& slider, TamblorProcessor& processor, std::function<void()> viewSwitch)
 {
-    // A double-click reset starts a second drag inside the press that is already one: the press
-    // took its snapshot, the reset takes none of its own.
+    // A reset inside a press that is still held (an Alt-click) starts a second drag within the
+    // first: the press took its snapshot, the reset takes none of its own.
     auto pressed = std::make_shared<bool> (false);
+    const auto* gesture = dynamic_cast<const widgets::GestureSlider*> (&slider);
 
-    slider.onDragStart = [&processor, pressed, viewSwitch = std::move (viewSwitch)]
+    slider.onDragStart = [&processor, gesture, pressed, viewSwitch = std::move (viewSwitch)]
     {
         if (*pressed)
             return;
         *pressed = true;
-        processor.pushUndo (false);
+        if (gesture == nullptr || ! gesture->continuesGesture())
+            processor.pushUndo (false);
         if (viewSwitch)
             viewSwitch();
     };
     slider.onDragEnd = [pressed]
     { *pressed = false; };
 }
+
+namespace widgets
+{
+void GestureSlider::mouseDown (const juce::MouseEvent& e)
+{
+    pressClicks = e.getNumberOfClicks();
+    juce::Slider::mouseDown (e);
+}
+
+void GestureSlider::mouseUp (const juce::MouseEvent& e)
+{
+    juce::Slider::mouseUp (e);
+    pressClicks = 0; // a wheel turn after the gesture is a step of its own
+}
+
+void GestureSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const juce::ScopedValueSetter<bool> resetting (inDoubleClick, true);
+    juce::Slider::mouseDoubleClick (e);
+}
+} // namespace widgets

@@ -10,3 +10,24 @@ class TamblorProcessor;
 // value moves, then runs the view switch. The one place that wires a control's press: exactly one
 // snapshot per gesture. Message thread.
 void setPressHook (juce::Slider& slider, TamblorProcessor& processor, std::function<void()> viewSwitch = {});
+
+namespace widgets
+{
+// A slider with a double-click reset. The framework sends a double-click as down, up, down
+// (2 clicks), up, then the reset: the second press and the reset each start a drag of their own,
+// yet they belong to the gesture whose first press already took its snapshot.
+class GestureSlider : public juce::Slider
+{
+public:
+    // True while a drag start belongs to a double-click under way.
+    bool continuesGesture() const noexcept { return pressClicks > 1 || inDoubleClick; }
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+private:
+    int pressClicks = 0;
+    bool inDoubleClick = false;
+};
+} // namespace widgets

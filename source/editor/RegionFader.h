@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PressHook.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +21,7 @@ public:
     void setGroupBounds (juce::Rectangle<int> area);
     void setTooltip (const juce::String& tip);
 
-    juce::Slider slider;
+    GestureSlider slider; // its double-click reset is part of the gesture it ends
     juce::Label nameLabel;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment; // declared last: destroyed first
 

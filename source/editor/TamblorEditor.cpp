@@ -260,7 +260,7 @@ void TamblorEditor::configureControls()
     keytrackToggle.onClick = [this]
     {
         if (keytrackPressed && ! keytrackToggle.getToggleState())
-            resetKeyBarSettings();
+            keyBar.resetSettings();
     };
     sizeButton.setColour (juce::TextButton::textColourOffId, Theme::textDim());
 
@@ -278,6 +278,7 @@ void TamblorEditor::configureControls()
     for (auto* c : std::initializer_list<juce::Component*> {&keyBar, &drawButton, &importPanel})
         addChildComponent (c);
 
+    connectImportAndExport();
     rebuildPresetMenu();
     rebuildClickMenu();
     envelopeEditor.onMessage = [this] (const juce::String& text)
@@ -665,7 +666,7 @@ void TamblorEditor::updateModeButton (bool noRelayout)
         resized();
 }
 
-// Seam: the DRAW reminder and the zoom to the first milliseconds belong to the header actions.
+// Seam: the DRAW reminder belongs to the header actions.
 void TamblorEditor::setDrawMode (bool on)
 {
     const bool effective = on && processor.importChoice.load() == 1;
@@ -676,6 +677,13 @@ void TamblorEditor::setDrawMode (bool on)
     drawButton.setToggleState (effective, juce::dontSendNotification);
     drawButton.setColour (juce::TextButton::buttonColourId, effective ? Theme::accent() : Theme::panel());
     drawButton.setColour (juce::TextButton::textColourOffId, effective ? Theme::onAccent() : Theme::text());
+
+    // The first 10 ms fill the plot, unless the view already allows drawing with the chosen tool.
+    if (effective && ! envelopeEditor.canDrawAtCurrentZoom())
+    {
+        const float lengthSeconds = processor.getParameterValue ("length") * 0.001f;
+        envelopeEditor.setView (0.0f, juce::jlimit (0.0001f, 1.0f, 0.01f / juce::jmax (lengthSeconds, 0.01f)));
+    }
     repaint();
 }
 
@@ -683,15 +691,3 @@ void TamblorEditor::setDrawMode (bool on)
 void TamblorEditor::rebuildPresetMenu() {}
 void TamblorEditor::rebuildClickMenu() {}
 
-// Seams: presses, keys and drops act through the header actions, the refresh timer and the
-// drops-and-export work.
-bool TamblorEditor::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-void TamblorEditor::filesDropped (const juce::StringArray&, int, int) {}
-bool TamblorEditor::isInterestedInTextDrag (const juce::String&)
-{
-    return false;
-}
-void TamblorEditor::textDropped (const juce::String&, int, int) {}

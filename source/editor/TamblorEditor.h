@@ -39,6 +39,9 @@ public:
     using RegionFader = widgets::RegionFader;
     using RangeFader = widgets::RangeFader;
     using KeyBar = widgets::KeyBar;
+    using Keyboard = widgets::Keyboard;
+    using BendWidget = widgets::BendWidget;
+    using PillSwitch = widgets::PillSwitch;
     using Slide = widgets::Slide;
     using ImportPanel = widgets::ImportPanel;
     using DrawNotice = widgets::DrawNotice;
@@ -78,14 +81,20 @@ public:
     void setScaleFactor (float newScale) override;
     juce::PopupMenu makeScaleMenu();
     void showScaleMenu();
-    void refreshWaveform();
     void updateKeyBar();
-    void resetKeyBarSettings();
     void setHelpEnabled (bool on, bool byUser);
     void dismissHelpHint();
     void showStatus (const juce::String& text);
+    // Renders the kick offline for the curve editor's waveform and refreshes its curves.
+    void refreshWaveform();
     void rebuildPresetMenu();
     void rebuildClickMenu();
+
+    // Import (IMPORT, drops and the developer hook) and re-analysis through the import panel.
+    void chooseImportFile();
+    void showImportPanel (const juce::String& path);
+    void reanalyseSource();
+    void applyImportChoice (int choice); // 0 SAMPLE, 1 SYNTHESIS
 
     //==============================================================================
     bool modeButtonState[2] {false, false}; // synthesis mode, source present
@@ -171,6 +180,9 @@ private:
     void readSettings (float& startScale, bool& helpOff, bool& helpHintSeen);
 
     void configureControls();
+    void connectImportAndExport();
+    // DRAW mode takes no new audio: the reminder and a status instead. True when refused.
+    bool refuseWhileDrawing();
     void setTooltips();
     void layoutHeader();
     void layoutTopArea();

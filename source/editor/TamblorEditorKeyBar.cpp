@@ -13,12 +13,3 @@ void TamblorEditor::updateKeyBar()
         keyBar.setVisible (true);
     slide.slideTo (on ? keyBarFullHeight : 0);
 }
-
-// Only when the user switches keytracking off by hand: the key bar's settings go back to their
-// defaults. Automation, a preset, a project or an undo that turns KEYTRACK off keeps the values
-// it brought.
-void TamblorEditor::resetKeyBarSettings()
-{
-    for (auto [id, value] : {std::pair {"bendUp", 2.0f}, {"bendDown", 2.0f}, {"legato", 0.0f}, {"porta", 0.0f}, {"glide", 50.0f}})
-        processor.setParameterValue (id, value);
-}

@@ -202,6 +202,11 @@ juce::Rectangle<float> EnvelopeEditor::zoomBarTrack() const noexcept
     return {plotLeft, plotBottom() + 1.0f, plotWidth(), 5.0f};
 }
 
+juce::Rectangle<float> EnvelopeEditor::zoomBarGrabZone() const noexcept
+{
+    return {plotLeft, plotBottom() - 3.0f, plotWidth(), 13.0f};
+}
+
 float EnvelopeEditor::lengthMs() const
 {
     return finiteOr (processor.getParameterSnapshot().length, 600.0f);

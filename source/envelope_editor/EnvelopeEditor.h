@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class TamblorProcessor;
+struct ClickSample;
 
 // The curve editor: shows one curve of the sound at a time, the level stages above it and, in
 // DRAW mode, the rendered kick. It edits its own copy of the processor's curve set and publishes
@@ -101,6 +103,7 @@ private:
     juce::Rectangle<float> logToggleArea() const noexcept;
     juce::Rectangle<float> toolButtonArea() const noexcept;
     juce::Rectangle<float> zoomBarTrack() const noexcept;
+    juce::Rectangle<float> zoomBarGrabZone() const noexcept; // the track widened by 4 px above and below
     float lengthMs() const;
     float lengthSeconds() const;
     float pitchFactor() const;
@@ -153,6 +156,7 @@ private:
     void paintDrawOverlay (juce::Graphics& g);
     void paintKnobTitle (juce::Graphics& g);
     void paintStageStrip (juce::Graphics& g);
+    juce::String stageLabel (int stage) const; // the strip's text for a stage, empty when none is drawn
     void paintCurves (juce::Graphics& g);
     void paintPoints (juce::Graphics& g);
     juce::String pointReadout (const EnvelopePoint& p) const;
@@ -162,18 +166,27 @@ private:
     static juce::String noteName (int midiNote);
 
     //==============================================================================
-    // Seams of the keys/clipboard/menu step and of the DRAW tools (EnvelopeEditorSeams.cpp)
+    // Seams of the keys/clipboard/menu step (EnvelopeEditorSeams.cpp)
     void showPointMenu (int index, juce::Point<int> screenPos);
     void openValueEntry (int index);
     void applyTypedValue (const juce::String& text);
     void closeValueEntry (bool giveFocusBack);
+
+    //==============================================================================
+    // The DRAW tools (EnvelopeEditorDraw.cpp)
     void showToolMenu();
     void beginStroke (const juce::MouseEvent& e);
     void extendStroke (const juce::MouseEvent& e);
     void finishStroke();
+    std::pair<float, float> strokePointAt (juce::Point<float> pos) const; // (seconds, amplitude)
+    // The stroke as it is handed over: thinned, smoothed, ordered by time.
     std::vector<std::pair<float, float>> prepareStroke (int tool) const;
+    // The tool a press with these modifiers uses.
+    int toolForModifiers (const juce::ModifierKeys& mods) const noexcept;
     std::unique_ptr<juce::Drawable> makeToolIcon (int tool, juce::Colour colour) const;
-    juce::MouseCursor toolCursor (int tool) const;
+    // Built on first use and kept by this editor: a cursor's window-system handle must not
+    // outlive the windows it was made for.
+    const juce::MouseCursor& toolCursor (int tool) const;
 
     //==============================================================================
     float noteFlash = 0.0f; // note-on flash 0..1
@@ -218,6 +231,11 @@ private:
     int gestureCurve = -1;
     bool gestureUndoPushed = false; // an undo step is pushed on the first real change only
     bool stageGestureOpen = false;  // the stage gain parameter's change gesture is open
+
+    // What the stroke under way was drawn over; a sound replaced under it drops the stroke.
+    std::shared_ptr<ClickSample> strokeClick;
+    float strokeLengthMs = 0.0f;
+    mutable std::array<std::unique_ptr<juce::MouseCursor>, DrawTool::count> toolCursors;
 
     static std::vector<EnvelopePoint> pointClipboard; // shared by every instance
 

@@ -58,7 +58,7 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
     const int hit = hitTestPoint (pos);
 
     // The zoom bar's grab zone is widened by 4 px above and below its track.
-    if (hit < 0 && isZoomed() && juce::Rectangle<float> (plotLeft, plotBottom() - 3.0f, plotWidth(), 13.0f).contains (pos))
+    if (hit < 0 && isZoomed() && zoomBarGrabZone().contains (pos))
     {
         zoomBarDragging = true;
         const auto thumb = zoomBarThumb();
@@ -141,9 +141,14 @@ void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& e)
         return;
     }
 
+    // The strip, the LIN/LOG control and the zoom bar took both presses themselves, as mouseDown
+    // routes them.
+    const int c = hitTestPoint (pos);
+    if (stageStripArea().contains (pos) || logToggleArea().contains (pos) || (c < 0 && isZoomed() && zoomBarGrabZone().contains (pos)))
+        return;
+
     auto& curve = currentCurve();
     const int count = (int) curve.points.size();
-    const int c = hitTestPoint (pos);
 
     if (c > 0 && (mode == Mode::pitch || c < count - 1))
     {
@@ -191,15 +196,9 @@ void EnvelopeEditor::mouseMove (const juce::MouseEvent& e)
     if (drawMode)
     {
         if (plotArea().contains (e.position) && ! toolButtonArea().contains (e.position))
-        {
-            const int tool = e.mods.isAltDown() ? DrawTool::eraser : e.mods.isCommandDown() ? DrawTool::smooth
-                                                                                            : drawTool;
-            setMouseCursor (toolCursor (tool));
-        }
+            setMouseCursor (toolCursor (toolForModifiers (e.mods)));
         else
-        {
             setMouseCursor (juce::MouseCursor::NormalCursor);
-        }
         return;
     }
 
@@ -446,9 +445,9 @@ void EnvelopeEditor::dragRubberBand (const juce::MouseEvent& e)
     repaint();
 }
 
-// Moves the selection by one offset in curve space, taken from the pressed point, so points
-// outside the view keep their place relative to it. The offset is limited so that every moved
-// point stays inside its bounds and the group keeps its spacing and order.
+// Moves the selection by one time offset, so points outside the view keep their place relative
+// to the pointer. The offset is limited so that the group keeps its spacing and order; values
+// move and clamp point by point, as the axis does.
 void EnvelopeEditor::dragPoints (const juce::MouseEvent& e)
 {
     if (! gestureStillValid())
@@ -459,7 +458,6 @@ void EnvelopeEditor::dragPoints (const juce::MouseEvent& e)
 
     auto& pts = currentCurve().points;
     const int last = (int) pts.size() - 1;
-    const auto& ref = editSnapshot[(size_t) draggedPoint];
     const float fine = e.mods.isCommandDown() ? 0.2f : 1.0f;
     const float dx = (e.position.x - pressPos.x) * fine;
     const float dy = (e.position.y - pressPos.y) * fine;
@@ -472,11 +470,23 @@ void EnvelopeEditor::dragPoints (const juce::MouseEvent& e)
         return ! shift && i != 0 && (i != last || pitchMode) && selection.count (i) > 0;
     };
 
+    // The offset follows the pressed point, or, when that one is fixed in time, the first
+    // selected point that can move.
+    int ref = draggedPoint;
+    if (! movesInTime (ref))
+        for (const int l : selection)
+            if (l >= 0 && l <= last && movesInTime (l))
+            {
+                ref = l;
+                break;
+            }
+
     float dt = 0.0f;
-    if (dx != 0.0f && ! shift)
+    if (dx != 0.0f && movesInTime (ref))
     {
         const float span = viewEnd - viewStart;
-        dt = viewToTime (timeToView (ref.t) + dx / plotWidth() * span) - ref.t;
+        const float refT = editSnapshot[(size_t) ref].t;
+        dt = viewToTime (timeToView (refT) + dx / plotWidth() * span) - refT;
 
         float lo = -std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::max();
         for (const int l : selection)
@@ -518,32 +528,22 @@ void EnvelopeEditor::dragPoints (const juce::MouseEvent& e)
         const float d = pitchMode ? std::log (juce::jmax (v, 1.0e-6f)) : v;
         return juce::jlimit (domLow, domHigh, std::isfinite (d) ? d : domLow);
     };
+    const float dv = dy != 0.0f ? -dy / juce::jmax (plotHeight(), 1.0f) * (domHigh - domLow) : 0.0f;
+    const bool snap = pitchMode && e.mods.isAltDown();
 
-    float dv = 0.0f;
-    if (dy != 0.0f)
+    const auto movedValue = [&] (float v)
     {
-        dv = -dy / juce::jmax (plotHeight(), 1.0f) * (domHigh - domLow);
+        const float d = juce::jlimit (domLow, domHigh, toDomain (v) + dv);
+        if (! pitchMode)
+            return d;
+        if (! snap)
+            return std::exp (d);
 
-        if (pitchMode && e.mods.isAltDown())
-        {
-            // Snap the pressed point's sounding pitch to the nearest equal-tempered semitone.
-            const float f = std::exp (toDomain (ref.v) + dv) * pf;
-            const int note = juce::roundToInt (12.0f * std::log2 (f / 440.0f) + 69.0f);
-            const float snapped = 440.0f * std::pow (2.0f, (float) (note - 69) / 12.0f) / pf;
-            dv = std::log (snapped) - toDomain (ref.v);
-        }
-
-        float lo = -std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::max();
-        for (const int l : selection)
-        {
-            if (l < 0 || l > last)
-                continue;
-            const float d = toDomain (editSnapshot[(size_t) l].v);
-            lo = juce::jmax (lo, domLow - d);
-            hi = juce::jmin (hi, domHigh - d);
-        }
-        dv = juce::jlimit (juce::jmin (lo, 0.0f), juce::jmax (hi, 0.0f), dv);
-    }
+        // The nearest equal-tempered semitone of the sounding pitch.
+        const float f = std::exp (d) * pf;
+        const int note = juce::roundToInt (12.0f * std::log2 (f / 440.0f) + 69.0f);
+        return 440.0f * std::pow (2.0f, (float) (note - 69) / 12.0f) / pf;
+    };
 
     // Every point starts from the press, so attributes never travel between points.
     bool changed = false;
@@ -554,11 +554,8 @@ void EnvelopeEditor::dragPoints (const juce::MouseEvent& e)
         {
             if (dt != 0.0f && movesInTime (i))
                 p.t += dt;
-            if (dv != 0.0f)
-            {
-                const float d = toDomain (p.v) + dv;
-                p.v = pitchMode ? std::exp (d) : d;
-            }
+            if (dv != 0.0f || snap)
+                p.v = movedValue (p.v);
         }
         changed = changed || p.t != editSnapshot[(size_t) i].t || p.v != editSnapshot[(size_t) i].v;
         pts[(size_t) i] = p;

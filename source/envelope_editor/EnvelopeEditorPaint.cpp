@@ -336,12 +336,29 @@ void EnvelopeEditor::paintKnobTitle (juce::Graphics& g)
         juce::Rectangle<int> ((int) plotLeft + 8, (int) plotTop + 20, 320, 12), juce::Justification::centredLeft, true);
 }
 
-void EnvelopeEditor::paintStageStrip (juce::Graphics& g)
+juce::String EnvelopeEditor::stageLabel (int i) const
 {
     const auto sb = envelopes.getStageBoundaries();
     const float b[] {0.0f, sb.attackEnd, sb.punchEnd, sb.bodyEnd, 1.0f};
     // With an empty attack the second stage is where the attack is heard.
     const char* const names[] {"ATTACK", sb.attackEnd > 0.0001f ? "PUNCH" : "ATTACK", "BODY", "TAIL"};
+    const float R = juce::jlimit (plotLeft, plotRight(), timeToX (b[i]));
+    const float S = juce::jlimit (plotLeft, plotRight(), timeToX (b[i + 1]));
+    const bool active = i == draggedStage;
+    if (S - R < 2.0f || (! active && ! (S - R - 6.0f > 46.0f)))
+        return {};
+
+    const float gain = finiteOr (processor.getParameterValue (stageGainParamId (i)), 0.0f);
+    juce::String label (names[i]);
+    if (active || std::abs (gain) > 0.05f)
+        label << "  " << (gain > 0.0f ? "+" : "") << juce::String (gain, 1) << " dB";
+    return label;
+}
+
+void EnvelopeEditor::paintStageStrip (juce::Graphics& g)
+{
+    const auto sb = envelopes.getStageBoundaries();
+    const float b[] {0.0f, sb.attackEnd, sb.punchEnd, sb.bodyEnd, 1.0f};
     const float pr = plotRight();
 
     g.setFont (Theme::uiFont (8.5f, juce::Font::bold).withExtraKerningFactor (0.12f));
@@ -368,12 +385,9 @@ void EnvelopeEditor::paintStageStrip (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (R + 5.0f, hy - 1.0f, 3.0f, 3.0f));
         g.fillRect (juce::Rectangle<float> (R + 6.0f, hy, 1.0f, 28.0f - hy));
 
-        if (! active && ! (S - R - 6.0f > 46.0f))
+        const auto label = stageLabel (i);
+        if (label.isEmpty())
             continue;
-
-        juce::String label (names[i]);
-        if (active || lit)
-            label << "  " << (gain > 0.0f ? "+" : "") << juce::String (gain, 1) << " dB";
         g.setColour (active ? Theme::text() : Theme::textDim().withAlpha (0.85f));
         g.drawText (label, juce::Rectangle<float> ((float) (int) (R + 14.0f), 10.0f, juce::jmax (S - R - 16.0f, 60.0f), 17.0f),
             juce::Justification::centredLeft, true);

@@ -1,8 +1,7 @@
 #include "envelope_editor/EnvelopeEditor.h"
 
-// Seams: the keyboard commands, clipboard, point menu and value entry, the DRAW tools' strokes,
-// menu, icons and cursors, and the glue are filled in by their own steps. Each does the least
-// that keeps the rest of the editor correct until then.
+// Seams: the keyboard commands, clipboard, point menu and value entry, and the glue are filled
+// in by their own steps. Each does the least that keeps the rest of the editor correct until then.
 
 bool EnvelopeEditor::keyPressed (const juce::KeyPress& key)
 {
@@ -38,40 +37,6 @@ void EnvelopeEditor::closeValueEntry (bool giveFocusBack)
     editingPoint = -1;
     if (giveFocusBack && isShowing())
         grabKeyboardFocus();
-}
-
-void EnvelopeEditor::showToolMenu()
-{
-}
-
-void EnvelopeEditor::beginStroke (const juce::MouseEvent&)
-{
-    stroke.clear();
-}
-
-void EnvelopeEditor::extendStroke (const juce::MouseEvent&)
-{
-}
-
-void EnvelopeEditor::finishStroke()
-{
-    stroke.clear();
-    repaint();
-}
-
-std::vector<std::pair<float, float>> EnvelopeEditor::prepareStroke (int) const
-{
-    return {};
-}
-
-std::unique_ptr<juce::Drawable> EnvelopeEditor::makeToolIcon (int, juce::Colour) const
-{
-    return nullptr;
-}
-
-juce::MouseCursor EnvelopeEditor::toolCursor (int) const
-{
-    return juce::MouseCursor::CrosshairCursor;
 }
 
 void EnvelopeEditor::glueWaveform (double, double)

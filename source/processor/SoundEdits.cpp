@@ -45,6 +45,7 @@ OscShape cutShape (const OscShape& shape, float from, float to, double lengthSec
 {
     OscShape result;
     result.legacy = shape.legacy;
+    result.playsWhole = shape.playsWhole;
     const double cut = to - from;
     for (size_t i = 0; i < shape.cycleStarts.size(); ++i)
     {

@@ -19,6 +19,7 @@ const char* const listenedParameterIds[] {
 
 // Room for the host's MIDI of one block plus the editor's queued notes: thousands of events.
 constexpr size_t midiReserveBytes = 32768;
+constexpr size_t pendingBendBytes = 16; // room for the editor's one waiting bend, with its header
 
 // A non-owning pointer for the synthesiser: the processor's shared pointers keep it alive for
 // the whole block, so the audio thread never touches a reference count.
@@ -120,13 +121,15 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     juce::MidiBuffer* midi = &hostMidi;
     {
         const juce::GenericScopedTryLock<juce::CriticalSection> lock (guiMidiLock);
-        if (lock.isLocked() && ! guiMidiQueue.isEmpty()
-            && (size_t) (hostMidi.data.size() + guiMidiQueue.data.size()) <= midiReserveBytes)
+        if (lock.isLocked() && (! guiMidiQueue.isEmpty() || guiPendingBend >= 0)
+            && (size_t) (hostMidi.data.size() + guiMidiQueue.data.size()) + pendingBendBytes <= midiReserveBytes)
         {
             mergedMidi.clear();
             mergedMidi.addEvents (hostMidi, 0, -1, 0);
             mergedMidi.addEvents (guiMidiQueue, 0, -1, 0);
+            appendPendingBend (mergedMidi);
             guiMidiQueue.clear();
+            guiPendingBend = -1;
             midi = &mergedMidi;
         }
     }
@@ -201,30 +204,6 @@ void TamblorProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::I
 void TamblorProcessor::valueTreeRedirected (juce::ValueTree&) { applyStateSettings(); }
 
 //==============================================================================
-void TamblorProcessor::queueGuiMidi (const juce::MidiMessage& message)
-{
-    const juce::ScopedLock lock (guiMidiLock);
-    guiMidiQueue.addEvent (message, 0);
-}
-
-void TamblorProcessor::sendNoteOn (int note, float velocity)
-{
-    const int v = juce::jlimit (0, 127, (int) std::lround (velocity * 127.0f));
-    queueGuiMidi (juce::MidiMessage (0x90, note & 0x7f, v));
-}
-
-void TamblorProcessor::sendNoteOff (int note)
-{
-    queueGuiMidi (juce::MidiMessage (0x80, note & 0x7f, 0));
-}
-
-void TamblorProcessor::sendPitchBend (float position)
-{
-    position = juce::jlimit (-1.0f, 1.0f, position);
-    const int value = juce::jlimit (0, 16383, (int) std::lround (position * 8191.0f) + 8192);
-    queueGuiMidi (juce::MidiMessage (0xE0, value & 0x7f, (value >> 7) & 0x7f));
-}
-
 std::shared_ptr<const EnvelopeSet> TamblorProcessor::getEnvelopeSet()
 {
     const ScopedSpinLockWaiting lock (envelopeLock);

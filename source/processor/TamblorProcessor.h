@@ -57,10 +57,17 @@ public:
     void handleAsyncUpdate() override;
 
     //==============================================================================
-    // Editor-to-audio MIDI queue (message thread); heard at sample 0 of the next block.
+    // Editor-to-audio MIDI queue (message thread); heard at sample 0 of the next block. It holds
+    // at most guiMidiQueueCapacity notes (the oldest give way) and only the newest bend, which
+    // the block takes after the notes.
+    static constexpr int guiMidiQueueCapacity = 256;
     void sendNoteOn (int note, float velocity);
     void sendNoteOff (int note);
     void sendPitchBend (float position);
+    // What the next block takes from the editor, in its order.
+    juce::MidiBuffer getQueuedGuiMidi();
+    // The 14-bit pitch-wheel value of a wheel position -1..1 (8192 at rest).
+    static int pitchBendValue (float position) noexcept;
 
     // Message thread: the published curve set, copied under envelopeLock.
     std::shared_ptr<const EnvelopeSet> getEnvelopeSet();
@@ -194,6 +201,7 @@ public:
     juce::String clickName;
 
     juce::MidiBuffer guiMidiQueue;
+    int guiPendingBend = -1; // 14-bit value of the newest editor bend, -1 none; under guiMidiLock
     juce::CriticalSection guiMidiLock;
 
     double currentSampleRate = 44100.0;
@@ -256,6 +264,9 @@ public:
 
 private:
     void queueGuiMidi (const juce::MidiMessage& message);
+    // Adds the waiting bend at sample 0; under guiMidiLock, on either thread (no allocation
+    // within the buffer's reserve).
+    void appendPendingBend (juce::MidiBuffer& midi) const;
 
     // Declared after parameters, so built from them; read by getParameterSnapshot.
     const SnapshotSources snapshotSources { parameters };

@@ -31,6 +31,23 @@ juce::String digitsOf (const juce::String& s)
     return digits;
 }
 
+// The library file a click name loads: where files differ only by extension, a WAV (the form
+// saves write) before an AIFF or FLAC, then the search order. None: no file.
+juce::File findUserClickFile (const juce::File& folder, const juce::String& name)
+{
+    juce::File found;
+    for (const auto& f : findLibraryFiles (folder, clickFileExtensions()))
+    {
+        if (f.name != name)
+            continue;
+        if (f.file.hasFileExtension (".wav"))
+            return f.file;
+        if (found == juce::File())
+            found = f.file;
+    }
+    return found;
+}
+
 // The click copy with the masked share of the dry kick taken out, so that played without its
 // mask over an unmasked oscillator it sounds as the drawn click did.
 void bakeMask (juce::AudioBuffer<float>& buffer, const ClickSample& click, const juce::AudioBuffer<float>& dry,
@@ -158,10 +175,8 @@ bool TamblorProcessor::installClickFile (const juce::File& file, bool recordUndo
 
 bool TamblorProcessor::loadUserClick (const juce::String& name)
 {
-    for (const auto& f : findLibraryFiles (getClicksFolder(), clickFileExtensions()))
-        if (f.name == name)
-            return loadClickFile (f.file);
-    return false;
+    const auto file = findUserClickFile (getClicksFolder(), name);
+    return file != juce::File() && loadClickFile (file);
 }
 
 juce::StringArray TamblorProcessor::getUserClickNames() const
@@ -185,8 +200,15 @@ bool TamblorProcessor::saveClickToLibrary (const juce::String& name)
     // another file.
     const auto folder = getClicksFolder();
     const auto inside = childFileInside (folder, n);
-    const auto file = inside.getSiblingFile (inside.getFileName() + ".wav");
-    if (inside == juce::File() || ! file.getParentDirectory().createDirectory().wasOk())
+    if (inside == juce::File())
+        return false;
+
+    // A listed WAV of that name ("Kick.WAV") is written over; otherwise the new WAV, which the
+    // lookup prefers to an AIFF or FLAC of the same name. Either way the name loads what was saved.
+    auto file = findUserClickFile (folder, n);
+    if (! file.hasFileExtension (".wav"))
+        file = inside.getSiblingFile (inside.getFileName() + ".wav");
+    if (! file.getParentDirectory().createDirectory().wasOk())
         return false;
 
     juce::AudioBuffer<float> buffer (click->audio);

@@ -28,7 +28,9 @@ void collect (const juce::File& dir, const juce::StringArray& extensions, int de
                 collect (f, extensions, depth + 1, found);
         }
         // Regular files only: a FIFO or device would be listed but could never be read.
-        else if (hasListedExtension (f, extensions) && isReadableRegularFile (f))
+        // A file named by its extension alone (a hidden ".tbpreset") has no name to list.
+        else if (hasListedExtension (f, extensions) && f.getFileName().lastIndexOfChar ('.') > 0
+                 && isReadableRegularFile (f))
         {
             found.push_back (f);
         }

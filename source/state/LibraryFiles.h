@@ -17,7 +17,8 @@ struct LibraryFile
 //
 // Order: by relative path, byte for byte. Where two files share a name (they differ only by
 // extension, e.g. "Kick.WAV" and "Kick.wav"), the one first in that order is the one a lookup
-// by name finds. Message thread.
+// by name finds (the click library first prefers a WAV, the form its saves write). Files named
+// by their extension alone (".tbpreset") are left out: they have no name. Message thread.
 std::vector<LibraryFile> findLibraryFiles (const juce::File& folder, const juce::StringArray& extensions);
 
 // The names of findLibraryFiles, each once, sorted ignoring letter case.

@@ -10,8 +10,9 @@ namespace
 {
 const juce::String presetExtension (".tbpreset");
 
-// Written into the user folder once the older folder has been looked at, so presets the user
-// deletes later never come back.
+// Written into the user folder once it holds presets (carried over or its own), so presets the
+// user deletes later never come back. Until then the older folder is looked at again, as
+// presets may still appear there.
 const char* const carriedOverMarker = ".older-presets-carried-over";
 
 // The older folder's presets and clicks that the new folder does not hold yet; nothing is
@@ -70,7 +71,7 @@ juce::File getUserPresetFolder()
             folder.createDirectory();
             carryOver (older, folder);
         }
-        if (folder.createDirectory())
+        if (! findLibraryFiles (folder, {presetExtension}).empty())
             marker.create();
     }
 

@@ -48,8 +48,10 @@ bool TamblorProcessor::loadPreset (const juce::String& name)
 bool TamblorProcessor::savePreset (const juce::String& name)
 {
     const auto trimmed = name.trim().replaceCharacter ('\\', '/');
-    const auto file = childFileInside (getUserPresetFolder(), trimmed + presetExtension);
-    if (trimmed.isEmpty() || file == juce::File())
+    // A listed file of that name ("Loud.TBPRESET") is the one a load finds: it is written over,
+    // so that the name loads what was saved and stays one entry.
+    const auto file = trimmed.isEmpty() ? juce::File() : findPresetFileIn (getUserPresetFolder(), trimmed);
+    if (file == juce::File())
         return false;
 
     const auto previousName = presetName;
@@ -103,7 +105,12 @@ juce::StringArray TamblorProcessor::getPresetNames()
 
 void TamblorProcessor::loadStartupPreset()
 {
-    for (const auto& name : getPresetNames())
+    // The user's own "default" first, whatever its letter case: the merged list would put the
+    // factory's "Default" before a user's "default".
+    auto names = listRelativeFiles (getUserPresetFolder(), "*" + presetExtension);
+    names.addArray (getPresetNames());
+
+    for (const auto& name : names)
     {
         if (! name.fromLastOccurrenceOf ("/", false, false).equalsIgnoreCase ("default"))
             continue;

@@ -23,7 +23,8 @@ struct StateIds
         importedTop { "importedTop" }, clickSamplePath { "clickSamplePath" },
         clickData { "clickData" }, clickScale { "clickScale" }, clickName { "clickName" },
         clickMask { "clickMask" }, sourceData { "sourceData" }, sourceScale { "sourceScale" },
-        sourceName { "sourceName" }, oscShape { "oscShape" };
+        sourceName { "sourceName" }, oscShape { "oscShape" },
+        oscShapeWhole { "oscShapeWhole" };
 };
 
 const StateIds& ids()
@@ -318,7 +319,10 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
     auto shape = decodeOscShape (state[id.oscShape].toString());
     if (shape != nullptr)
     {
-        shape->trimBadCycles();
+        // Shapes saved before they were analysed to the kick's end keep their trimmed playback.
+        shape->playsWhole = (int) state.getProperty (id.oscShapeWhole, 0) != 0;
+        if (! shape->playsWhole)
+            shape->trimBadCycles();
         shape->buildTail();
     }
     publishOscShape (shape);

@@ -50,7 +50,7 @@ public:
     void cycleResidualDb (int cycle, float* amp, float* phase, float* residualDb) const;
 
     // Removes weak, collapsing, jumping or noisy cycles from the end of a consistent shape.
-    // Message thread; run on a copy before it is published.
+    // Message thread; run on a copy of a shape that does not play whole before it is published.
     void trimBadCycles();
 
     // Fits the tail model (tailAmp, tailPhase, hasTail, tailWave) from the last cycles.
@@ -60,6 +60,7 @@ public:
     std::vector<float> cycleStarts; // seconds from the note start, ascending
     std::vector<float> tables;      // tableLength values per cycle, cycle after cycle
     bool legacy = false;            // converted from another layout: played without crossfades, tail or end fade
+    bool playsWhole = false;        // analysed to the kick's audible end: played as analysed, never trimmed
     float tailAmp = 0.0f;           // amplitude of the tail model's fundamental
     float tailPhase = 0.0f;         // phase of the tail model's fundamental, radians
     bool hasTail = false;           // a tail model exists (tailAmp > 1e-4)

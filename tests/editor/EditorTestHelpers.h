@@ -70,4 +70,15 @@ inline void clickInOrder (juce::Component& window, juce::Component& target,
     window.mouseUp (up);
 }
 
+// A double-click in the order the framework sends it: down, up, down (2 clicks), up, then
+// mouseDoubleClick after the second release.
+inline void doubleClick (juce::Component& target, juce::Point<float> at)
+{
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    target.mouseDown (mouseEvent (target, at, at, left, 1));
+    target.mouseUp (mouseEvent (target, at, at, juce::ModifierKeys(), 1));
+    target.mouseDown (mouseEvent (target, at, at, left, 2));
+    target.mouseUp (mouseEvent (target, at, at, juce::ModifierKeys(), 2));
+    target.mouseDoubleClick (mouseEvent (target, at, at, juce::ModifierKeys(), 2));
+}
 } // namespace editor_test

@@ -86,26 +86,33 @@ TEST_F (KnobGroupTest, PressWithoutMovingStillTakesOneStepAndSwitchesTheView)
     EXPECT_GT (value ("punchGain"), 0.0f);
 }
 
-TEST_F (KnobGroupTest, DoubleClickOnAStageFaderIsOneStepPerPress)
+TEST_F (KnobGroupTest, DoubleClickIsOneStepInTheFrameworksOwnEventOrder)
 {
-    processor->setParameterValue ("punchGain", 4.0f);
-    const auto before = processor->undoStack.size();
     auto& s = panel.punch.slider;
     const juce::Point<float> p (23.0f, 20.0f);
 
-    drag (s, p, p);
-    s.mouseDown (mouseEvent (s, p, p, juce::ModifierKeys::leftButtonModifier, 2));
-    s.mouseDoubleClick (mouseEvent (s, p, p, juce::ModifierKeys::leftButtonModifier, 2));
-    s.mouseUp (mouseEvent (s, p, p, juce::ModifierKeys(), 2));
-
-    EXPECT_EQ (processor->undoStack.size(), before + 2);
-    EXPECT_NEAR (value ("punchGain"), 0.0f, 1e-4f) << "double-click returns to 0 dB";
+    // The fader returns to 0 dB; one undo takes it back to where the double-click found it.
+    processor->setParameterValue ("punchGain", 4.0f);
+    const auto before = processor->undoStack.size();
+    doubleClick (s, p);
+    EXPECT_NEAR (value ("punchGain"), 0.0f, 1e-4f);
+    EXPECT_EQ (processor->undoStack.size(), before + 1);
     processor->undo();
     EXPECT_NEAR (value ("punchGain"), 4.0f, 1e-4f);
 
-    // The next press takes its own step again.
+    // Alt-click resets within one press: one step too.
+    const auto beforeAlt = processor->undoStack.size();
+    s.mouseDown (mouseEvent (s, p, p, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
+    s.mouseUp (mouseEvent (s, p, p, juce::ModifierKeys::altModifier));
+    EXPECT_NEAR (value ("punchGain"), 0.0f, 1e-4f);
+    EXPECT_EQ (processor->undoStack.size(), beforeAlt + 1);
+
+    // After the gesture, a press and a wheel turn are steps of their own.
     drag (s, p, p);
-    EXPECT_EQ (processor->undoStack.size(), before + 2);
+    EXPECT_EQ (processor->undoStack.size(), beforeAlt + 2);
+    juce::MouseWheelDetails wheel {0.0f, 0.5f, false, false, false};
+    s.mouseWheelMove (mouseEvent (s, p, p, juce::ModifierKeys()), wheel);
+    EXPECT_EQ (processor->undoStack.size(), beforeAlt + 3);
 }
 
 TEST_F (KnobGroupTest, ValueLineShowsTheParameterTextAndUnit)

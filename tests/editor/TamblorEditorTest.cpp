@@ -250,22 +250,38 @@ TEST_F (EditorTest, KnobPressesTakeOneStepAndSwitchTheCurveView)
         juce::Slider* slider;
         int mode, curveIndex;
     };
+    // Curve tabs 0 PITCH, 1 AMP, 2 CLICK, 3 DIST, 4 HARM; mode 5 is a knob's own curve.
     const Case cases[] = {
         {&e.harmKnob.slider, 4, -1},
         {&e.oscGainKnob.slider, 1, -1},
         {&e.veloKnob.slider, 1, -1},
+        {&e.pitchKnob.slider, 0, -1},
         {&e.phaseKnob.slider, 0, -1},
         {&e.mixKnob.slider, 3, -1},
+        {&e.clickGainKnob.slider, 2, -1},
         {&e.clickStartKnob.slider, 2, -1},
+        {&e.clickLengthKnob.slider, 2, -1},
         {&e.driveKnob.slider, 5, 0},
+        {&e.h2Knob.slider, 5, 1},
+        {&e.h3Knob.slider, 5, 2},
+        {&e.h4Knob.slider, 5, 3},
+        {&e.clickPitchKnob.slider, 5, 4},
+        {&e.clickHpKnob.slider, 5, 5},
         {&e.clickLpKnob.slider, 5, 6},
-        {&e.outputKnob.slider, 5, 12},
+        {&e.amountKnob.slider, 5, 7},
+        {&e.fxGainKnob.slider, 5, 8},
+        {&e.fxHpKnob.slider, 5, 9},
+        {&e.fxLpKnob.slider, 5, 10},
         {&e.shapeKnob.slider, 5, 11},
+        {&e.outputKnob.slider, 5, 12},
+        {&e.punchFader.slider, 1, -1},
         {&e.bodyFader.slider, 1, -1},
+        {&e.tailFader.slider, 1, -1},
     };
     for (const auto& c : cases)
     {
-        e.selectCurveTab (0);
+        // Each press starts from another view, so the switch itself is seen.
+        e.selectCurveTab (c.mode == 3 ? 0 : 3);
         e.envelopeEditor.curveIndex = -1;
         const auto before = processor->undoStack.size();
         drag (*c.slider, {10.0f, 10.0f}, {10.0f, 10.0f});

@@ -44,6 +44,21 @@ struct EnvelopeEditorProbe
     int hoveredPoint() const { return ed.hoveredPoint; }
     int hoveredBend() const { return ed.hoveredBend; }
     int draggedStage() const { return ed.draggedStage; }
+    int stageAt (float x) const { return ed.stageAt (x); }
+    juce::String stageLabel (int i) const { return ed.stageLabel (i); }
+    int hitTestPoint (juce::Point<float> p) const { return ed.hitTestPoint (p); }
+    int hitTestBend (juce::Point<float> p) const { return ed.hitTestBend (p); }
+    bool rubberBandActive() const { return ed.rubberBandActive; }
+    bool zoomBarDragging() const { return ed.zoomBarDragging; }
+    bool isLogTime() const { return ed.isLogTime(); }
+    // DRAW tools
+    std::vector<std::pair<float, float>>& stroke() const { return ed.stroke; }
+    std::vector<std::pair<float, float>> prepareStroke (int tool) const { return ed.prepareStroke (tool); }
+    int& drawTool() const { return ed.drawTool; }
+    int strokeTool() const { return ed.strokeTool; }
+    float visibleSpanMs() const { return ed.visibleSpanMs(); }
+    const juce::MouseCursor& toolCursor (int tool) const { return ed.toolCursor (tool); }
+    std::unique_ptr<juce::Drawable> makeToolIcon (int tool, juce::Colour c) const { return ed.makeToolIcon (tool, c); }
 };
 
 namespace editor_testing

@@ -200,7 +200,7 @@ TEST_F (EditorFaults, ClampedGroupKeepsSpacingAndAttributes)
     set.pitch.points[2].keyFrom = true;
     publish (set);
 
-    // Both dragged hard right and down: they stop against point 3 and the axis bottom together.
+    // Both dragged hard right and down: they stop together against point 3, each at the axis bottom.
     probe().selection() = {1, 2};
     const auto from = probe().pointPos (1);
     press (from);
@@ -212,7 +212,7 @@ TEST_F (EditorFaults, ClampedGroupKeepsSpacingAndAttributes)
     EXPECT_NEAR (pts[2].t, 0.3f - 0.002f, 1.0e-5f);
     EXPECT_NEAR (pts[2].t - pts[1].t, 0.02f, 1.0e-5f);
     EXPECT_NEAR (pts[2].v, 20.0f, 1.0e-3f);
-    EXPECT_NEAR (pts[1].v / pts[2].v, 400.0f / 300.0f, 1.0e-4f);
+    EXPECT_NEAR (pts[1].v, 20.0f, 1.0e-3f); // each value clamps on its own
     EXPECT_FLOAT_EQ (pts[1].c, -0.4f);
     EXPECT_TRUE (pts[1].lock);
     EXPECT_FLOAT_EQ (pts[1].lockPhase, 0.25f);

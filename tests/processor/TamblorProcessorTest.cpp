@@ -13,7 +13,7 @@ std::vector<juce::MidiMessage> drainGuiQueue (TamblorProcessor& proc)
         const juce::ScopedTryLock lock (proc.guiMidiLock);
         if (! lock.isLocked())
             return {};
-        for (const auto m : proc.guiMidiQueue)
+        for (const auto m : proc.getQueuedGuiMidi())
         {
             EXPECT_EQ (m.samplePosition, 0);
             queued.push_back (m.getMessage());
@@ -26,7 +26,7 @@ std::vector<juce::MidiMessage> drainGuiQueue (TamblorProcessor& proc)
     EXPECT_TRUE (midi.isEmpty()) << "the host's buffer is left as it was";
 
     const juce::ScopedTryLock lock (proc.guiMidiLock);
-    if (! lock.isLocked() || ! proc.guiMidiQueue.isEmpty())
+    if (! lock.isLocked() || ! proc.getQueuedGuiMidi().isEmpty())
         return {};
     return queued;
 }

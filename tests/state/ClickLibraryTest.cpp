@@ -258,6 +258,47 @@ TEST_F (ClickLibraryTest, SavedClickIsListedLoadedAndLimitedTo0999)
     EXPECT_EQ (current()->audio.getNumSamples(), 800);
 }
 
+TEST_F (ClickLibraryTest, SavingANameLoadsWhatWasSavedAndListsItOnce)
+{
+    // Another file of the name is there already: an AIFF (not ours to write over) or a WAV in
+    // another letter case (written over).
+    const auto writeAiff = [this] (const juce::String& name)
+    {
+        const auto file = folder.getChildFile (name);
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        juce::AiffAudioFormat aiff;
+        std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        const auto c = makeTestClick (1, 900, 0.5f, 44100.0);
+        EXPECT_TRUE (writer->writeFromAudioSampleBuffer (c->audio, 0, 900));
+    };
+    const struct
+    {
+        const char* existing;
+        int filesAfter;
+    } cases[] {{"Kick.aiff", 2}, {"Kick.WAV", 1}};
+
+    for (const auto& c : cases)
+    {
+        getClicksFolder().deleteRecursively();
+        folder = getClicksFolder();
+        if (juce::String (c.existing).endsWith (".aiff"))
+            writeAiff (c.existing);
+        else
+            writeClick (c.existing);
+
+        p->setClickSample (makeTestClick (1, 700, 0.4f, 44100.0), {});
+        ASSERT_TRUE (p->saveClickToLibrary ("Kick")) << c.existing;
+
+        p->resetClickToBuiltIn();
+        ASSERT_TRUE (p->loadUserClick ("Kick")) << c.existing;
+        EXPECT_EQ (current()->audio.getNumSamples(), 700) << c.existing;
+        EXPECT_EQ (p->getUserClickNames(), juce::StringArray ("Kick")) << c.existing;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), c.filesAfter) << c.existing;
+    }
+}
+
 TEST_F (ClickLibraryTest, SaveNeverWritesOutsideTheClicksFolder)
 {
     const auto outside = folder.getParentDirectory().getChildFile ("victim.wav");

@@ -147,19 +147,35 @@ TEST_F (FactoryPresets, ProcessorsStartOnTheSameDefault)
 }
 
 // A user's own "default" (any letter case) is the start when it is listed first.
-TEST_F (FactoryPresets, TheFirstListedDefaultWins)
+TEST_F (FactoryPresets, TheUsersOwnDefaultWinsOverTheFactoryOne)
 {
+    // No user default: the archive's "Default".
+    EXPECT_EQ (makeProcessor()->presetName, "Default");
+
+    // A user's default in a folder, and one spelt "default" at the top, each win over the
+    // factory "Default" that sorts before them.
+    for (const char* mine : {"Mine/DEFAULT", "default"})
+    {
+        userFolder().deleteRecursively();
+        {
+            auto p = makeProcessor();
+            p->setParameterValue ("length", 777.0f);
+            ASSERT_TRUE (p->savePreset (mine));
+        }
+        auto q = makeProcessor();
+        EXPECT_EQ (q->presetName, mine);
+        EXPECT_NEAR (q->getParameterValue ("length"), 777.0f, 0.5f) << mine;
+        EXPECT_TRUE (q->undoStack.empty());
+    }
+
+    // Among the user's own, the first listed.
+    userFolder().getChildFile ("A").createDirectory();
+    ASSERT_TRUE (userFolder().getChildFile ("default.tbpreset").moveFileTo (userFolder().getChildFile ("A/default.tbpreset")));
     {
         auto p = makeProcessor();
-        p->setParameterValue ("length", 777.0f);
-        ASSERT_TRUE (p->savePreset ("Mine/DEFAULT"));
+        p->setParameterValue ("length", 333.0f);
+        ASSERT_TRUE (p->savePreset ("B/Default"));
     }
-    // "Default" sorts before "Mine/DEFAULT".
-    auto q = makeProcessor();
-    EXPECT_EQ (q->presetName, "Default");
-
-    userFolder().getChildFile ("A").createDirectory();
-    ASSERT_TRUE (userFolder().getChildFile ("Mine/DEFAULT.tbpreset").moveFileTo (userFolder().getChildFile ("A/default.tbpreset")));
     auto r = makeProcessor();
     EXPECT_EQ (r->presetName, "A/default");
     EXPECT_NEAR (r->getParameterValue ("length"), 777.0f, 0.5f);

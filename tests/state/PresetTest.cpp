@@ -185,6 +185,60 @@ TEST_F (Presets, ArchiveEntryNames)
 
 // The older folder's presets come over once; nothing in the new folder is overwritten, and a
 // preset deleted afterwards stays deleted.
+TEST_F (Presets, SavingANameLoadsWhatWasSavedAndListsItOnce)
+{
+    // The user folder holds the name in another extension case, or in both: the save writes
+    // over the file the name loads.
+    for (const auto& existing : {juce::StringArray {"Loud.TBPRESET"}, juce::StringArray {"Loud.TBPRESET", "Loud.tbpreset"}})
+    {
+        userFolder().deleteRecursively();
+        for (const auto& f : existing)
+            writePreset (userFolder().getChildFile (f), 1500.0f);
+
+        auto p = makeProcessor();
+        p->setParameterValue ("length", 420.0f);
+        ASSERT_TRUE (p->savePreset ("Loud"));
+        p->setParameterValue ("length", 1000.0f);
+        ASSERT_TRUE (p->loadPreset ("Loud")) << existing.joinIntoString (" ");
+        EXPECT_NEAR (p->getParameterValue ("length"), 420.0f, 0.5f) << existing.joinIntoString (" ");
+        const auto names = p->getPresetNames();
+        EXPECT_EQ (std::count (names.begin(), names.end(), juce::String ("Loud")), 1);
+        EXPECT_EQ (userFolder().findChildFiles (juce::File::findFiles, false, "*").size(), existing.size())
+            << "no second file of the name";
+    }
+}
+
+TEST_F (Presets, AFileNamedOnlyByItsExtensionIsNotListed)
+{
+    writePreset (userFolder().getChildFile (".tbpreset"), 700.0f);
+    writePreset (userFolder().getChildFile ("Cat/.tbpreset"), 700.0f);
+    writePreset (userFolder().getChildFile (".hidden kick.tbpreset"), 710.0f);
+    auto p = makeProcessor();
+    const auto names = p->getPresetNames();
+    EXPECT_FALSE (names.contains (""));
+    EXPECT_FALSE (names.contains ("Cat/"));
+    EXPECT_TRUE (names.contains (".hidden kick")); // a hidden file with a name still counts
+}
+
+TEST_F (Presets, OlderFolderIsWatchedUntilItHasSomethingToCarryOver)
+{
+    // The older folder exists but is empty at the first start: presets that show up there
+    // later are carried over at a later start.
+    const auto older = documents.getChildFile ("Orvalle Audio").getChildFile ("Tamblor");
+    older.createDirectory();
+    makeProcessor();
+    writePreset (older.getChildFile ("Late.tbpreset"), 1212.0f);
+    auto p = makeProcessor();
+    ASSERT_TRUE (p->getPresetNames().contains ("Late"));
+    EXPECT_TRUE (userFolder().getChildFile ("Late.tbpreset").existsAsFile());
+
+    // Once carried over, deleting it keeps it deleted.
+    userFolder().getChildFile ("Late.tbpreset").deleteFile();
+    writePreset (userFolder().getChildFile ("Mine.tbpreset"), 800.0f);
+    userFolder().getChildFile ("Mine.tbpreset").deleteFile();
+    EXPECT_FALSE (makeProcessor()->getPresetNames().contains ("Late"));
+}
+
 TEST_F (Presets, OlderFolderIsCarriedOverOnceWithoutOverwriting)
 {
     const auto older = documents.getChildFile ("Orvalle Audio").getChildFile ("Tamblor");

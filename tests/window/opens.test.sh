@@ -2,6 +2,7 @@
 # The standalone opens its window and draws it.
 set -euo pipefail
 . "$BORVANE_DRIVE"
+mkdir -p "$BORVANE_SCRATCH/home"
 wd_start "$BORVANE_APP" "$BORVANE_SCRATCH/home"
 trap wd_stop EXIT
 wd_shot "$BORVANE_SCRATCH/open.png"

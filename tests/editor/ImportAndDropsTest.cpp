@@ -1,0 +1,271 @@
+#include "EditorTestHelpers.h"
+#include "TestHelpers.h"
+
+#include "editor/AudioFileTypes.h"
+#include "editor/TamblorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace editor_test;
+using testing_helpers::testDataDir;
+
+namespace
+{
+juce::File kick (const char* relative) { return testDataDir().getChildFile (relative); }
+
+struct ImportTest : ::testing::Test
+{
+    ImportTest() { useTemporaryHome(); }
+    ~ImportTest() override { folder.deleteRecursively(); }
+
+    std::unique_ptr<TamblorProcessor> processor = std::make_unique<TamblorProcessor>();
+    std::unique_ptr<TamblorEditor> editor = std::make_unique<TamblorEditor> (*processor);
+    const juce::File folder = juce::File::createTempFile ("drops");
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+
+    juce::File copyOfKick (const juce::String& name)
+    {
+        const auto f = folder.getChildFile (name);
+        kick ("kicks/kick01.ogg").copyFileTo (f);
+        return f;
+    }
+
+    juce::AudioBuffer<float> render()
+    {
+        juce::AudioBuffer<float> out;
+        processor->renderOffline (out, -1, 1.0f);
+        return out;
+    }
+
+    juce::Point<int> clickPoint() const { return editor->clickArea.getCentre(); }
+    juce::Point<int> headerPoint() const { return {420, 20}; }
+};
+} // namespace
+
+TEST (AudioFileTypes, OneListInAnyLetterCase)
+{
+    for (auto* name : {"a.wav", "B.WAV", "c.Aif", "d.aiff", "e.FLAC", "f.mp3", "g.Mp3", "h.ogg", "/x/y z.OgG"})
+        EXPECT_TRUE (isSupportedAudioFile (name)) << name;
+    for (auto* name : {"notes.txt", "wav", "a.wave", "a.wav.txt", "a.m4a", "a.aifc", ""})
+        EXPECT_FALSE (isSupportedAudioFile (name)) << name;
+
+    // The dialogs' patterns match case-sensitively: every spelling is listed.
+    const auto patterns = juce::StringArray::fromTokens (audioFilePatterns(), ";", {});
+    for (auto* p : {"*.wav", "*.WAV", "*.wAv", "*.aif", "*.AIFF", "*.FlAc", "*.mp3", "*.MP3", "*.Ogg"})
+        EXPECT_TRUE (patterns.contains (p)) << p;
+    EXPECT_EQ (patterns.size(), 8 + 8 + 16 + 16 + 4 + 8);
+}
+
+TEST (AudioFileTypes, DroppedTextNamesOnlyFullLocalPaths)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/kick.wav", "/tmp/kick.wav"},
+        {"  '/tmp/kick.wav'  ", "/tmp/kick.wav"},
+        {"\"file:///tmp/my%20kick%231.wav\"\nfile:///tmp/other.wav", "/tmp/my kick#1.wav"},
+        {"FILE:///tmp/a+b.wav\r\n", "/tmp/a+b.wav"},
+        {"file://host/tmp/kick.wav", ""}, // another machine's file reads as a relative path
+        {"kick.wav", ""},
+        {"sub/kick.wav", ""},
+        {"~/kick.wav", ""},
+        {"", ""},
+        {"\"\"", ""},
+    };
+    for (auto [text, expected] : cases)
+        EXPECT_EQ (fileFromDroppedText (text), juce::String (expected)) << text;
+}
+
+TEST_F (ImportTest, FileDropsOpenThePanelLoadTheClickOrSaySo)
+{
+    const auto good = copyOfKick ("kick #1 $HOME \"q\".ogg");
+    folder.getChildFile ("notes.txt").replaceWithText ("not audio");
+    folder.getChildFile ("garbage.wav").replaceWithText ("not audio either");
+    folder.getChildFile ("folder.wav").createDirectory();
+    const auto fifo = folder.getChildFile ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto path = [this] (const char* name)
+    { return folder.getChildFile (name).getFullPathName(); };
+    enum Outcome { panel, click, status, nothing };
+    struct Case
+    {
+        juce::StringArray files;
+        bool onClick;
+        Outcome outcome;
+        juce::String statusText;
+    };
+    const Case cases[] = {
+        {{good.getFullPathName()}, false, panel, {}},
+        {{path ("notes.txt"), good.getFullPathName()}, false, panel, {}},
+        {{path ("missing.wav"), good.getFullPathName()}, false, panel, {}},
+        {{"host" + good.getFullPathName(), good.getFullPathName()}, false, panel, {}},
+        {{path ("notes.txt")}, false, nothing, {}},
+        {{path ("missing.wav")}, false, nothing, {}},
+        {{"host/kick.wav"}, false, nothing, {}},
+        {{"kick.wav"}, true, nothing, {}},
+        {{}, false, nothing, {}},
+        {{path ("folder.wav")}, false, status, "CANNOT READ FOLDER.WAV"},
+        {{path ("fifo.wav")}, true, status, "CANNOT READ FIFO.WAV"},
+        {{good.getFullPathName()}, true, click, {}},
+        {{path ("notes.txt"), good.getFullPathName()}, true, click, {}},
+        {{path ("garbage.wav")}, true, status, "CANNOT READ GARBAGE.WAV"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.files.joinIntoString (" | ") + (c.onClick ? " on CLICK" : " on the header"));
+        processor->resetClickToBuiltIn();
+        editor->importPanel.setVisible (false);
+        editor->statusText.clear();
+        const auto undoBefore = processor->undoStack.size();
+
+        const auto at = c.onClick ? clickPoint() : headerPoint();
+        editor->filesDropped (c.files, at.x, at.y);
+
+        EXPECT_EQ (editor->importPanel.isVisible(), c.outcome == panel);
+        EXPECT_EQ (editor->statusText, c.statusText);
+        if (c.outcome == panel)
+        {
+            EXPECT_EQ (editor->pendingImportPath, good.getFullPathName());
+            EXPECT_EQ (editor->importPanel.fileName, "kick #1 $HOME \"q\".ogg");
+            EXPECT_EQ (editor->importPanel.title, "IMPORT");
+        }
+        // A click drop is one undo step, the loader's own.
+        EXPECT_EQ (processor->undoStack.size(), undoBefore + (c.outcome == click ? 1u : 0u));
+        EXPECT_EQ (processor->getClickName() != "Built-in click", c.outcome == click) << processor->getClickName();
+    }
+}
+
+TEST_F (ImportTest, DropsAreRefusedDuringOurOwnDragOutAndWhileDrawing)
+{
+    const juce::File ownWav (processor->exportTempWav (-1, 1.0f));
+    ASSERT_TRUE (ownWav.existsAsFile());
+
+    editor->exportButton.dragOutRunning = true;
+    EXPECT_FALSE (editor->isInterestedInFileDrag ({ownWav.getFullPathName()}));
+    EXPECT_FALSE (editor->isInterestedInTextDrag (ownWav.getFullPathName()));
+    for (auto at : {clickPoint(), headerPoint()})
+    {
+        const auto undoBefore = processor->undoStack.size();
+        editor->filesDropped ({ownWav.getFullPathName()}, at.x, at.y);
+        EXPECT_FALSE (editor->importPanel.isVisible());
+        EXPECT_EQ (processor->undoStack.size(), undoBefore);
+        EXPECT_EQ (processor->getClickName(), "Built-in click");
+    }
+    editor->exportButton.dragOutRunning = false;
+    EXPECT_TRUE (editor->isInterestedInFileDrag ({ownWav.getFullPathName()}));
+    EXPECT_TRUE (editor->isInterestedInFileDrag ({"<pending-file-drag>"}));
+    EXPECT_FALSE (editor->isInterestedInFileDrag ({"/tmp/notes.txt"}));
+
+    processor->importChoice = 1;
+    editor->updateModeButton (false);
+    editor->setDrawMode (true);
+    ASSERT_TRUE (editor->envelopeEditor.isDrawMode());
+    editor->filesDropped ({kick ("kicks/kick01.ogg").getFullPathName()}, headerPoint().x, headerPoint().y);
+    EXPECT_FALSE (editor->importPanel.isVisible());
+    EXPECT_TRUE (editor->drawNotice.isVisible());
+    EXPECT_EQ (editor->statusText, "FINISH DRAWING FIRST (CLICK DRAW)");
+}
+
+TEST_F (ImportTest, TextDropOfAQuotedFileUrlOpensThePanel)
+{
+    const auto good = copyOfKick ("kick #2.ogg");
+    const auto text = "'" + ExportButton::dragFileList (good)[0] + "'\nfile:///elsewhere.wav";
+    ASSERT_TRUE (editor->isInterestedInTextDrag (text));
+    editor->textDropped (text, headerPoint().x, headerPoint().y);
+    EXPECT_TRUE (editor->importPanel.isVisible());
+    EXPECT_EQ (editor->pendingImportPath, good.getFullPathName());
+
+    editor->importPanel.setVisible (false);
+    editor->textDropped ("kick #2.ogg", headerPoint().x, headerPoint().y);
+    EXPECT_FALSE (editor->importPanel.isVisible());
+}
+
+TEST_F (ImportTest, EachChoiceImportsWithOneUndoStep)
+{
+    for (auto* name : {"kicks/kick01.ogg", "kicks/kick_hard01.ogg", "formats/kick02_16bit.aiff", "formats/kick_soft02.mp3"})
+        for (int choice : {0, 1})
+        {
+            SCOPED_TRACE (juce::String (name) + " choice " + juce::String (choice));
+            editor->showImportPanel (kick (name).getFullPathName());
+            ASSERT_TRUE (editor->importPanel.isVisible());
+            editor->importPanel.crossoverSlider.setValue (900.0);
+            editor->selectCurveTab (2);
+            const auto undoBefore = processor->undoStack.size();
+
+            (choice == 0 ? editor->importPanel.sampleButton : editor->importPanel.synthesisButton).triggerClick();
+            testing_helpers::pumpMessages (50);
+
+            EXPECT_FALSE (editor->importPanel.isVisible());
+            EXPECT_EQ (editor->statusText, "");
+            EXPECT_EQ (processor->importChoice.load(), choice);
+            EXPECT_TRUE (processor->hasSourceSample());
+            EXPECT_EQ (processor->undoStack.size(), undoBefore + 1);
+            EXPECT_NEAR (processor->getParameterValue ("importSplit"), 900.0f, 0.5f);
+            EXPECT_TRUE (editor->pitchTab.getToggleState());
+            EXPECT_EQ (editor->drawButton.isVisible(), choice == 1);
+        }
+}
+
+TEST_F (ImportTest, AFailedImportChangesNothing)
+{
+    editor->showImportPanel (kick ("kicks/kick01.ogg").getFullPathName());
+    editor->importPanel.sampleButton.triggerClick();
+    testing_helpers::pumpMessages (50);
+    ASSERT_TRUE (processor->hasSourceSample());
+
+    const auto garbage = folder.getChildFile ("garbage.wav");
+    garbage.replaceWithText ("not audio");
+    const auto before = render();
+    const auto undoBefore = processor->undoStack.size();
+    const auto splitBefore = processor->getParameterValue ("importSplit");
+
+    // A new split would cut the stored source again if it stayed after the failure.
+    editor->showImportPanel (garbage.getFullPathName());
+    editor->importPanel.crossoverSlider.setValue (2400.0);
+    editor->importPanel.sampleButton.triggerClick();
+    testing_helpers::pumpMessages (200);
+
+    EXPECT_TRUE (editor->statusText.startsWith ("IMPORT FAILED: ")) << editor->statusText;
+    EXPECT_EQ (editor->statusText, editor->statusText.toUpperCase());
+    EXPECT_EQ (processor->undoStack.size(), undoBefore);
+    EXPECT_FLOAT_EQ (processor->getParameterValue ("importSplit"), splitBefore);
+    EXPECT_TRUE (testing_helpers::identicalAudio (render(), before));
+}
+
+TEST_F (ImportTest, ThePanelOpensAtTheStoredSplitAndReanalysesTheSource)
+{
+    processor->initPatch();
+    ASSERT_FALSE (processor->hasSourceSample());
+    editor->reanalyseSource();
+    EXPECT_FALSE (editor->importPanel.isVisible()); // nothing stored to re-analyse
+
+    editor->showImportPanel (kick ("kicks/kick01.ogg").getFullPathName());
+    editor->importPanel.crossoverSlider.setValue (1800.0);
+    editor->importPanel.cancelButton.triggerClick();
+    testing_helpers::pumpMessages (20);
+    EXPECT_FALSE (editor->importPanel.isVisible());
+    EXPECT_NEAR (processor->getParameterValue ("importSplit"), 600.0f, 0.5f);
+
+    editor->showImportPanel (kick ("kicks/kick01.ogg").getFullPathName());
+    EXPECT_NEAR (editor->importPanel.crossoverSlider.getValue(), 600.0, 0.5);
+    EXPECT_EQ (editor->importPanel.crossoverValueLabel.getText(), "600 Hz");
+    EXPECT_EQ (editor->importPanel.sampleButton.getButtonText(), "SAMPLE");
+    editor->importPanel.sampleButton.triggerClick();
+    testing_helpers::pumpMessages (50);
+
+    editor->reanalyseSource();
+    ASSERT_TRUE (editor->importPanel.isVisible());
+    EXPECT_EQ (editor->importPanel.title, "RE-ANALYSE");
+    EXPECT_EQ (editor->importPanel.synthesisButton.getButtonText(), "TO SYNTHESIS");
+    EXPECT_EQ (editor->importPanel.sampleButton.getButtonText(), "TO SAMPLE");
+    EXPECT_TRUE (editor->pendingImportPath.isEmpty());
+    const auto undoBefore = processor->undoStack.size();
+    editor->importPanel.synthesisButton.triggerClick();
+    testing_helpers::pumpMessages (50);
+    EXPECT_EQ (processor->importChoice.load(), 1);
+    EXPECT_EQ (processor->undoStack.size(), undoBefore + 1);
+    EXPECT_TRUE (processor->hasSourceSample());
+}
