@@ -58,5 +58,13 @@ target_link_libraries(borvane_host_test PRIVATE
     ${BORVANE_CONFIG_FLAGS}
     PkgConfig::BORVANE_CODECS
     GTest::gtest)
+# Xvfb without a window manager lacks the window-manager atoms a host's window needs; the host
+# test's main interns them through Xlib.
+pkg_check_modules(BORVANE_X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(borvane_host_test PRIVATE PkgConfig::BORVANE_X11)
+# The worker-thread test calls the plug-in's own VST3 entry points (interfaces of the SDK that
+# the framework ships).
+target_include_directories(borvane_host_test SYSTEM PRIVATE
+    ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK)
 add_dependencies(borvane_host_test Borvane_VST3)
 gtest_discover_tests(borvane_host_test DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${BORVANE_TEST_TIMEOUT})

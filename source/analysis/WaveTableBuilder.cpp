@@ -123,8 +123,12 @@ void resample (const std::vector<PhasePoint>& points, float* table)
 std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, const float* work, int cycleEnd,
     float sampleRate, float maxWork, OscShape& shape, float sharedFromSeconds)
 {
+    // The more tables a long tail has taken, the less alike a new one must be to be left out;
+    // the cap bounds the state of a long noisy or many-hit recording.
     constexpr float sharedTolerance = 0.05f;
-    constexpr int maxSharedTables = 128; // bounds the state of a long noisy or tonal tail
+    constexpr int maxSharedTables = 128;
+    constexpr size_t maxScannedTables = 256; // a long steady tone shares its tables from here on
+    const auto toleranceAfter = [] (int tables) { return sharedTolerance * std::exp2 ((float) std::max (0, tables - 24) / 12.0f); };
 
     shape = OscShape();
     auto runs = findRuns (track, cycleEnd);
@@ -184,12 +188,14 @@ std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, con
             std::copy (table.begin(), table.begin() + OscShape::guardLength, table.begin() + OscShape::periodLength);
 
         run.peak = tablePeak;
-        if ((float) run.start / sampleRate >= sharedFromSeconds && ! isFinal)
+        const bool shared = (float) run.start / sampleRate >= sharedFromSeconds
+                            || shape.cycleStarts.size() >= maxScannedTables;
+        if (shared && ! isFinal)
         {
             const bool full = sharedTables >= maxSharedTables;
             if (full || (! shape.cycleStarts.empty()
                             && alike (table.data(), shape.tables.data() + shape.tables.size() - OscShape::tableLength,
-                                sharedTolerance)))
+                                toleranceAfter (sharedTables))))
                 continue;
             ++sharedTables;
         }

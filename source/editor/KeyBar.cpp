@@ -87,13 +87,6 @@ void KeyBar::visibilityChanged()
     }
 }
 
-void KeyBar::resetSettings()
-{
-    const std::pair<const char*, float> defaults[] {{"bendUp", 2.0f}, {"bendDown", 2.0f}, {"legato", 0.0f}, {"porta", 0.0f}, {"glide", 50.0f}};
-    for (auto [id, value] : defaults)
-        processor->setParameterValue (id, value);
-}
-
 void KeyBar::timerCallback()
 {
     refreshKeys();

@@ -27,10 +27,6 @@ public:
     void resized() override;
     void visibilityChanged() override;
 
-    // The key bar's settings back at their defaults (bend ranges 2, legato and portamento off,
-    // glide 50 ms), set through the parameters with host notification: switching keytracking off
-    // by hand does this.
-    void resetSettings();
     // The sounding and home keys shown on the keyboard brought up to date (also every 33 ms).
     void refreshKeys();
 

@@ -4,6 +4,9 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "editor/DeviceWatchdog.h"
+#include "editor/TamblorEditor.h"
+
 #include <iostream>
 
 // The standalone application: the framework's plug-in window and audio set-up, opened only
@@ -36,15 +39,25 @@ public:
             return;
         }
 
+        // The set-up the user chose, read before the shell can fall back to another device.
+        auto wantedSetup = appProperties.getUserSettings()->getXmlValue ("audioSetup");
+
         window = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(),
             false);
         window->setVisible (true);
+
+        auto& holder = *window->pluginHolder;
+        watchdog = std::make_unique<DeviceWatchdog> (holder.deviceManager,
+            juce::jmax (1, holder.processor->getMainBusNumOutputChannels()),
+            std::move (wantedSetup),
+            [this] (const juce::String& text) { showInWindow (text); });
     }
 
     void shutdown() override
     {
+        watchdog = nullptr;
         window = nullptr;
         appProperties.saveIfNeeded();
     }
@@ -68,8 +81,17 @@ public:
     }
 
 private:
+    void showInWindow (const juce::String& text)
+    {
+        if (window == nullptr || window->pluginHolder == nullptr || window->pluginHolder->processor == nullptr)
+            return;
+        if (auto* editor = dynamic_cast<TamblorEditor*> (window->pluginHolder->processor->getActiveEditor()))
+            editor->showStatus (text);
+    }
+
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<DeviceWatchdog> watchdog;
 };
 
 // The framework's standalone entry point creates the application through this function.

@@ -172,6 +172,7 @@ TamblorEditor::~TamblorEditor()
 {
     // The refresh must not run against half-destroyed members.
     stopTimer();
+    dismissSavePanels();
     for (const auto& id : listenedParameterIds)
         processor.parameters.removeParameterListener (id, this);
     setLookAndFeel (nullptr);
@@ -260,7 +261,7 @@ void TamblorEditor::configureControls()
     keytrackToggle.onClick = [this]
     {
         if (keytrackPressed && ! keytrackToggle.getToggleState())
-            keyBar.resetSettings();
+            resetKeyBarSettings();
     };
     sizeButton.setColour (juce::TextButton::textColourOffId, Theme::textDim());
 
@@ -279,6 +280,7 @@ void TamblorEditor::configureControls()
         addChildComponent (c);
 
     connectImportAndExport();
+    connectMenus();
     rebuildPresetMenu();
     rebuildClickMenu();
     envelopeEditor.onMessage = [this] (const juce::String& text)
@@ -686,8 +688,4 @@ void TamblorEditor::setDrawMode (bool on)
     }
     repaint();
 }
-
-// Seams: the preset and click menus fill these boxes.
-void TamblorEditor::rebuildPresetMenu() {}
-void TamblorEditor::rebuildClickMenu() {}
 

@@ -11,6 +11,7 @@
 #include "editor/Knob.h"
 #include "editor/RangeFader.h"
 #include "editor/RegionFader.h"
+#include "editor/SavePanel.h"
 #include "editor/Slide.h"
 #include "envelope_editor/EnvelopeEditor.h"
 #include "look/BorvaneLookAndFeel.h"
@@ -82,6 +83,7 @@ public:
     juce::PopupMenu makeScaleMenu();
     void showScaleMenu();
     void updateKeyBar();
+    void resetKeyBarSettings();
     void setHelpEnabled (bool on, bool byUser);
     void dismissHelpHint();
     void showStatus (const juce::String& text);
@@ -89,6 +91,19 @@ public:
     void refreshWaveform();
     void rebuildPresetMenu();
     void rebuildClickMenu();
+
+    // Preset and click menus. A rebuild waits while the box's popup is open: the popup's ids
+    // belong to the list it was opened with.
+    int presetItemId (const juce::String& name) const;
+    void stepPreset (int delta);
+    void stepClick (int delta);
+    void showSavePanel();
+    void showClickSavePanel();
+    bool isPresetMenuOpen() const noexcept { return presetBox.isPopupActive(); }
+    bool isClickMenuOpen() const noexcept { return clickBox.isPopupActive(); }
+    // The save panels' actions (SAVE and Return).
+    void savePresetFrom (widgets::SavePanel& panel);
+    void saveClickFrom (widgets::SavePanel& panel);
 
     // Import (IMPORT, drops and the developer hook) and re-analysis through the import panel.
     void chooseImportFile();
@@ -168,6 +183,8 @@ public:
     HelpToggle helpToggle;
     std::unique_ptr<HelpTips> helpTips;
     HelpHint helpHint;
+    // The open save call-outs; the destructor dismisses them.
+    juce::Component::SafePointer<juce::CallOutBox> presetSaveBox, clickSaveBox;
 
 private:
     void renderWaveform();
@@ -181,6 +198,17 @@ private:
 
     void configureControls();
     void connectImportAndExport();
+    void connectMenus();
+    void presetChosen();
+    void clickChosen();
+    void chooseClickFile();
+    void loadPresetNamed (const juce::String& name);
+    void installBuiltInClick();
+    void selectCurrentPreset();
+    void selectCurrentClick();
+    void refreshAfterPresetLoad();
+    void dismissSavePanels();
+    juce::CallOutBox& launchSavePanel (std::unique_ptr<widgets::SavePanel> panel, juce::Component& button);
     // DRAW mode takes no new audio: the reminder and a status instead. True when refused.
     bool refuseWhileDrawing();
     void setTooltips();

@@ -1,5 +1,6 @@
 #include "editor/TamblorEditor.h"
 
+#include "editor/CategorisedItems.h"
 #include "editor/PresetMenuOrder.h"
 #include "editor/RootNoteText.h"
 #include "processor/TamblorProcessor.h"
@@ -9,11 +10,6 @@
 
 namespace
 {
-juce::String afterLastSlash (const juce::String& name)
-{
-    return name.fromLastOccurrenceOf ("/", false, false);
-}
-
 // Keeps a box on the item of id, or on a bare text when the name is in none of its lists.
 // Never notifies: the box's own change callback loads things.
 void followBox (juce::ComboBox& box, int id, const juce::String& name)
@@ -24,7 +20,7 @@ void followBox (juce::ComboBox& box, int id, const juce::String& name)
             box.setSelectedId (id, juce::dontSendNotification);
         return;
     }
-    const auto shown = afterLastSlash (name);
+    const auto shown = displayNameOf (name);
     if (box.getText() != shown)
     {
         box.setSelectedId (0, juce::dontSendNotification);
@@ -119,7 +115,7 @@ void TamblorEditor::followPresetName()
 {
     if (presetBox.isPopupActive())
         return;
-    followBox (presetBox, presetNames.indexOf (processor.presetName) + 1, processor.presetName);
+    followBox (presetBox, presetItemId (processor.presetName), processor.presetName);
 }
 
 // Every 2 s. Rebuilding a box while its menu is open would hand the open menu's item id to the

@@ -183,6 +183,8 @@ private:
     std::vector<std::pair<float, float>> prepareStroke (int tool) const;
     // The tool a press with these modifiers uses.
     int toolForModifiers (const juce::ModifierKeys& mods) const noexcept;
+    // The tooltip over the whole editor in DRAW mode.
+    static juce::String drawModeTooltip();
     std::unique_ptr<juce::Drawable> makeToolIcon (int tool, juce::Colour colour) const;
     // Built on first use and kept by this editor: a cursor's window-system handle must not
     // outlive the windows it was made for.

@@ -120,6 +120,18 @@ int EnvelopeEditor::toolForModifiers (const juce::ModifierKeys& mods) const noex
     return validTool (drawTool);
 }
 
+juce::String EnvelopeEditor::drawModeTooltip()
+{
+#if JUCE_MAC
+    const juce::String cmd ("Cmd");
+#else
+    const juce::String cmd ("Ctrl");
+#endif
+    return "DRAW: drag over the waveform to draw it. Tools (top right): Complex (zoom to 25 ms), Smooth, Eraser, Fade (100 ms), "
+           "Glue (any zoom: drag a spot of the waveform to where it should be; the phase shifts smoothly up to there). "
+           + cmd + "-drag = Smooth, Alt-drag or " + cmd + "+Shift-drag = Eraser. Click DRAW again to save.";
+}
+
 std::pair<float, float> EnvelopeEditor::strokePointAt (juce::Point<float> pos) const
 {
     return {xToTime (pos.x) * lengthSeconds(), yToWave (pos.y)};

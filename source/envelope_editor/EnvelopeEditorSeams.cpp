@@ -16,6 +16,8 @@ bool EnvelopeEditor::keyPressed (const juce::KeyPress& key)
 
 juce::String EnvelopeEditor::getTooltip()
 {
+    if (drawMode)
+        return drawModeTooltip();
     return {};
 }
 

@@ -53,7 +53,15 @@ float rawValue (const juce::AudioProcessorValueTreeState& state, juce::StringRef
 //==============================================================================
 void TamblorProcessor::setEnvelopeSet (EnvelopeSet set)
 {
+    commitEnvelopeSet (std::move (set));
+    moveKnobsToCurves();
+}
+
+void TamblorProcessor::commitEnvelopeSet (EnvelopeSet set)
+{
     static const juce::Identifier hzAttackId ("hzAttack"), hzPunchId ("hzPunch"), hzBodyId ("hzBody");
+
+    const juce::ScopedLock held (soundLock);
 
     set.hzAttack = (float) (double) parameters.state.getProperty (hzAttackId, 4000.0);
     set.hzPunch = (float) (double) parameters.state.getProperty (hzPunchId, 262.0);
@@ -76,18 +84,20 @@ void TamblorProcessor::setEnvelopeSet (EnvelopeSet set)
     for (size_t i = 0; i < (size_t) numParamCurves; ++i)
         set.curveActive[i] = isCurveActive (set.curves[i]);
 
-    const float harmPeak = curvePeak (set.harm);
-    const float distPeak = curvePeak (set.dist);
-
     publishEnvelopeSet (std::make_shared<const EnvelopeSet> (std::move (set)));
+}
 
-    // Knobs follow the curves. Each change reaches parameterChanged and posts one more update,
-    // which finds both sides equal and settles.
+// Knobs follow the published curves. Each change reaches parameterChanged and posts one more
+// update, which finds both sides equal and settles.
+void TamblorProcessor::moveKnobsToCurves()
+{
+    const auto current = getEnvelopeSet();
+
     const struct
     {
         const char* id;
         float peak;
-    } peakKnobs[] { { "oscHarm", harmPeak }, { "distMix", distPeak } };
+    } peakKnobs[] { { "oscHarm", curvePeak (current->harm) }, { "distMix", curvePeak (current->dist) } };
 
     for (const auto& knob : peakKnobs)
         if (std::abs (getParameterValue (knob.id) - knob.peak) > 1.0e-4f)
@@ -95,7 +105,6 @@ void TamblorProcessor::setEnvelopeSet (EnvelopeSet set)
 
     for (int i = 0; i < numParamCurves; ++i)
     {
-        const auto current = getEnvelopeSet();
         const auto& curve = current->curves[(size_t) i];
         if (curve.points.size() < 2)
             continue;
@@ -154,10 +163,15 @@ void TamblorProcessor::parameterChanged (const juce::String& parameterID, float 
 }
 
 //==============================================================================
+// Any thread: a host's save runs the pending update on its own thread; the update takes soundLock
+// like the message thread's, so the two never overlap on the state.
 void TamblorProcessor::flushPendingCoupling()
 {
-    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
-        handleUpdateNowIfNeeded();
+    if (isUpdatePending())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
 }
 
 // A link skipped because the other one ran (see parameterChanged) can leave the two types out
@@ -187,55 +201,66 @@ void TamblorProcessor::handleAsyncUpdate()
 {
     reconcileTypeLink();
 
-    const float len = getParameterSnapshot().length;
-    EnvelopeSet work = *getEnvelopeSet();
-
-    // layoutLength only changes here (and where a whole sound is set), so each length change
-    // re-times the curves exactly once.
-    if (std::abs (len - layoutLength) > 0.01f)
+    float splitBefore = 0.0f;
+    bool resplit = false;
     {
-        rescaleEnvelopeTimes (work, layoutLength, len);
-        layoutLength = len;
+        // The state work only: the knobs and the re-split below notify the host.
+        const juce::ScopedLock held (soundLock);
+
+        const float len = getParameterSnapshot().length;
+        EnvelopeSet work = *getEnvelopeSet();
+
+        // layoutLength only changes here (and where a whole sound is set), so each length change
+        // re-times the curves exactly once.
+        if (std::abs (len - layoutLength) > 0.01f)
+        {
+            rescaleEnvelopeTimes (work, layoutLength, len);
+            layoutLength = len;
+        }
+
+        const struct
+        {
+            Envelope& curve;
+            float knob;
+        } peakCurves[] { { work.harm, getParameterValue ("oscHarm") }, { work.dist, getParameterValue ("distMix") } };
+
+        for (const auto& c : peakCurves)
+            if (std::abs (c.knob - curvePeak (c.curve)) > 1.0e-4f)
+                c.curve.scalePeakTo (c.knob);
+
+        // Per-knob curves keep their shape and move so that their first point equals the knob.
+        for (int i = 0; i < numParamCurves; ++i)
+        {
+            auto& curve = work.curves[(size_t) i];
+            if (curve.points.size() < 2)
+                continue;
+
+            const auto range = makeRangeForKind (i);
+            const float knob = juce::jlimit (range.start, range.end, getParameterValue (paramCurveIds[(size_t) i]));
+            const float d = range.convertTo0to1 (knob) - curve.points.front().v;
+
+            if (std::abs (d) > 1.0e-4f)
+                for (auto& p : curve.points)
+                    p.v = juce::jlimit (0.0f, 1.0f, p.v + d);
+        }
+
+        commitEnvelopeSet (std::move (work));
+
+        const float split = getParameterValue ("importSplit");
+        if (std::abs (split - lastImportSplit) > 0.5f)
+        {
+            splitBefore = lastImportSplit;
+            lastImportSplit = split;
+
+            // SYNTHESIS does not use the crossover; the other modes cut the stored source again.
+            resplit = ! isSynthesisMode();
+        }
     }
 
-    const struct
-    {
-        Envelope& curve;
-        float knob;
-    } peakCurves[] { { work.harm, getParameterValue ("oscHarm") }, { work.dist, getParameterValue ("distMix") } };
+    moveKnobsToCurves();
 
-    for (const auto& c : peakCurves)
-        if (std::abs (c.knob - curvePeak (c.curve)) > 1.0e-4f)
-            c.curve.scalePeakTo (c.knob);
-
-    // Per-knob curves keep their shape and move so that their first point equals the knob.
-    for (int i = 0; i < numParamCurves; ++i)
-    {
-        auto& curve = work.curves[(size_t) i];
-        if (curve.points.size() < 2)
-            continue;
-
-        const auto range = makeRangeForKind (i);
-        const float knob = juce::jlimit (range.start, range.end, getParameterValue (paramCurveIds[(size_t) i]));
-        const float d = range.convertTo0to1 (knob) - curve.points.front().v;
-
-        if (std::abs (d) > 1.0e-4f)
-            for (auto& p : curve.points)
-                p.v = juce::jlimit (0.0f, 1.0f, p.v + d);
-    }
-
-    setEnvelopeSet (std::move (work));
-
-    const float split = getParameterValue ("importSplit");
-    if (std::abs (split - lastImportSplit) > 0.5f)
-    {
-        const float before = lastImportSplit;
-        lastImportSplit = split;
-
-        // SYNTHESIS does not use the crossover; the other modes cut the stored source again.
-        if (! isSynthesisMode())
-            reanalyseSource (false, nullptr, before);
-    }
+    if (resplit)
+        reanalyseSource (false, nullptr, splitBefore);
 
     ++changeCounter;
 }

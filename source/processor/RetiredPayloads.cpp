@@ -9,6 +9,7 @@ RetiredPayloads::~RetiredPayloads()
 
 void RetiredPayloads::retire (std::shared_ptr<const void> payload)
 {
+    const juce::ScopedLock held (lock);
     if (payload != nullptr)
         entries.push_back ({std::move (payload), blockCounter.load()});
     release();
@@ -16,6 +17,8 @@ void RetiredPayloads::retire (std::shared_ptr<const void> payload)
 
 void RetiredPayloads::release()
 {
+    const juce::ScopedLock held (lock);
+
     // Sequentially consistent with beginBlock: a block that starts after this load reads the
     // replacement, so an even count (no block running) frees at once, an odd one once it moved.
     const auto now = blockCounter.load();
@@ -33,4 +36,10 @@ void RetiredPayloads::release()
 void RetiredPayloads::timerCallback()
 {
     release();
+}
+
+size_t RetiredPayloads::size() const
+{
+    const juce::ScopedLock held (lock);
+    return entries.size();
 }

@@ -13,7 +13,8 @@
 // The audio thread brackets every block that reads published payloads with beginBlock and
 // endBlock and reads only raw pointers published before it began. A payload retired while no
 // block runs is released at once; one retired during a block is released once that block has
-// ended, on the next retire or from a short timer, always on the message thread.
+// ended, on the next retire or from a short timer. A host thread that restores a state retires
+// payloads too, so the list has a lock of its own (never taken by the audio thread).
 class RetiredPayloads : private juce::Timer
 {
 public:
@@ -24,13 +25,13 @@ public:
     void beginBlock() noexcept { blockCounter.fetch_add (1); }
     void endBlock() noexcept { blockCounter.fetch_add (1); }
 
-    // Message thread: call after the replacement has been published.
+    // Message thread or a host thread: call after the replacement has been published.
     void retire (std::shared_ptr<const void> payload);
 
-    // Message thread: drops every payload no block can be reading any more.
+    // Drops every payload no block can be reading any more.
     void release();
 
-    size_t size() const noexcept { return entries.size(); }
+    size_t size() const;
 
 private:
     void timerCallback() override;
@@ -41,6 +42,7 @@ private:
         std::uint64_t counterAtRetire;
     };
 
+    juce::CriticalSection lock; // guards entries
     std::vector<Entry> entries;
     std::atomic<std::uint64_t> blockCounter {0}; // odd while a block runs
 

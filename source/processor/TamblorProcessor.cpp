@@ -2,7 +2,6 @@
 
 #include "editor/TamblorEditor.h"
 
-#include "processor/MessageThreadHold.h"
 #include "processor/SpinWait.h"
 #include "state/ClickLibrary.h"
 #include "state/PresetFolders.h"
@@ -82,27 +81,29 @@ const juce::String TamblorProcessor::getName() const { return "Borvane"; }
 
 void TamblorProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    // A host may call this from its own thread while the framework's message thread re-commits
-    // the curves for the rate: the message thread is held meanwhile (see getStateInformation).
-    const MessageThreadHold messageThreadHeld;
-
-    const bool rateChanged = std::abs (currentSampleRate - sampleRate) > 0.5;
-    currentSampleRate = sampleRate;
-
-    liveSynth.prepare (sampleRate, maximumBlockSize);
-
-    if (rateChanged)
+    // A host may call this from a thread of its own, even while its UI thread (our message
+    // thread) waits for it: only our own lock is taken, never the message thread.
+    std::shared_ptr<const EnvelopeSet> recommit;
     {
+        const juce::ScopedLock held (soundLock);
+
+        const bool rateChanged = std::abs (currentSampleRate - sampleRate) > 0.5;
+        currentSampleRate = sampleRate;
+
+        liveSynth.prepare (sampleRate, maximumBlockSize);
+
         // Phase locks depend on the rate: commit the published set again.
-        std::shared_ptr<const EnvelopeSet> set;
+        if (rateChanged)
         {
             const ScopedSpinLockWaiting lock (envelopeLock);
-            set = currentEnvelopes;
+            recommit = currentEnvelopes;
         }
-        setEnvelopeSet (*set);
+
+        offlineSynth.prepare (sampleRate, 512);
     }
 
-    offlineSynth.prepare (sampleRate, 512);
+    if (recommit != nullptr)
+        setEnvelopeSet (*recommit);
 
     const int latency = liveSynth.getDelayLength();
     if (latency != getLatencySamples())

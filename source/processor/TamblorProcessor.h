@@ -6,6 +6,7 @@
 #include "synth/ParameterSnapshot.h"
 #include "processor/RetiredPayloads.h"
 #include "processor/SnapshotSources.h"
+#include "processor/StateTreeFlush.h"
 #include "processor/UndoSnapshot.h"
 #include "synth/ClickSample.h"
 #include "synth/EnvelopeSet.h"
@@ -273,6 +274,18 @@ private:
 
     // Only tried, never waited on: one distType/fxType link runs at a time (see parameterChanged).
     juce::SpinLock typeLinkLock;
+
+    // A host may prepare, save or restore from a thread of its own while the message thread runs
+    // the coupling. Both sides hold this only while they work on the sound's state; the message
+    // thread never calls into the host (parameter notifications) while holding it, and the audio
+    // thread never takes it. Recursive: a restore commits curves under it.
+    juce::CriticalSection soundLock;
+    StateTreeFlush stateTreeFlush { parameters, soundLock };
+
+    // setEnvelopeSet in two halves: the commit (under soundLock) and the knobs that follow the
+    // published curves (outside it, since moving a knob notifies the host).
+    void commitEnvelopeSet (EnvelopeSet set);
+    void moveKnobsToCurves();
 
     // Hardening: runs a pending coupling update now (message thread only), so that what is saved
     // or stored for undo is the sound that plays. Brings distType back in step with fxType when a

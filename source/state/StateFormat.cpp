@@ -1,6 +1,5 @@
 #include "processor/TamblorProcessor.h"
 
-#include "processor/MessageThreadHold.h"
 #include "state/EmbeddedAudio.h"
 #include "state/MaskEncoding.h"
 #include "state/SafeFiles.h"
@@ -368,13 +367,12 @@ void TamblorProcessor::restoreState (const juce::XmlElement& xml)
 }
 
 //==============================================================================
-// A host may save and restore from its own thread while the framework's message thread (in a
-// plug-in on Linux, a thread of its own until the host attaches its run loop) runs the coupling
-// and empties the retired payloads: both work on the same state, so the message thread is held
-// meanwhile. Neither call is real-time.
+// A host may save and restore from a thread of its own, even while its UI thread (our message
+// thread) waits for that thread: these calls hold only our own lock, which the coupling on the
+// message thread takes just while it works on the state. Neither call is real-time.
 void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const MessageThreadHold messageThreadHeld;
+    const juce::ScopedLock held (soundLock);
 
     // A host may save right after automating the length or a knob: let the pending coupling
     // (re-timed curves, knobs carried into their curves) land first, so the saved sound is the
@@ -387,7 +385,7 @@ void TamblorProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TamblorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const MessageThreadHold messageThreadHeld;
+    const juce::ScopedLock held (soundLock);
 
     // Text after the framework's 8-byte header; a chunk nested too deep for the parser is refused.
     if (data == nullptr || sizeInBytes <= 8 || ! isShallowEnough (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8))

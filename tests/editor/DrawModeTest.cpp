@@ -1,6 +1,7 @@
 #include "EditorTestHelpers.h"
 
 #include "../envelope_editor/EditorTestHelpers.h"
+#include "TestHelpers.h"
 #include "editor/TamblorEditor.h"
 
 #include <gtest/gtest.h>
@@ -41,4 +42,47 @@ TEST_F (DrawModeTest, EnteringDrawZoomsToTheFirstMillisecondsOnlyWhenItMust)
     editor->setDrawMode (true);
     EXPECT_EQ (curves.viewStart(), 0.5f);
     EXPECT_NEAR (curves.viewEnd(), 0.52f, 1.0e-6f);
+}
+
+TEST_F (DrawModeTest, AStrokeShowsInTheWaveformAtTheNextTickAndMessagesInTheStatusStrip)
+{
+    processor->prepareToPlay (44100.0, 512);
+    const auto kick = testing_helpers::testDataDir().getChildFile ("kicks/kick_hard01.ogg");
+    ASSERT_EQ (processor->importSampleFile (kick, 1), "");
+    editor->envelopeEditor.refreshFromProcessor();
+    editor->setDrawMode (true);
+    editor->timerCallback();
+
+    auto& curveEditor = editor->envelopeEditor;
+    const auto plot = juce::Rectangle<int> (52, 36, curveEditor.getWidth() - 68, curveEditor.getHeight() - 58);
+    const auto before = curveEditor.createComponentSnapshot (plot);
+
+    // From 30 % to 60 % of the plot, well above the zero line.
+    const float y = 36.0f + (float) plot.getHeight() * 0.2f;
+    const auto from = juce::Point<float> (52.0f + 0.3f * (float) plot.getWidth(), y);
+    const auto to = juce::Point<float> (52.0f + 0.6f * (float) plot.getWidth(), y);
+    editor_test::drag (curveEditor, from, to, 20);
+    editor->timerCallback();
+    const auto after = curveEditor.createComponentSnapshot (plot);
+
+    const auto changedColumns = [&] (int x0, int x1)
+    {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int py = 0; py < plot.getHeight(); ++py)
+                if (before.getPixelAt (x, py) != after.getPixelAt (x, py))
+                {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    const int w = plot.getWidth();
+    EXPECT_GT (changedColumns ((int) (0.32f * (float) w), (int) (0.58f * (float) w)), (int) (0.2f * (float) w));
+    EXPECT_EQ (changedColumns (0, (int) (0.28f * (float) w)), 0);
+
+    // A refusal of the back end reaches the status strip upper-cased.
+    processor->setParameterValue ("clickOn", 0.0f);
+    editor_test::drag (curveEditor, from, to, 20);
+    EXPECT_EQ (editor->statusText, "TURN THE CLICK ON TO DRAW");
 }

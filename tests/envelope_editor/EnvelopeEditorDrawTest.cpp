@@ -306,6 +306,9 @@ TEST_F (DrawStrokes, ModifiersPickTheToolAndItsZoomLimit)
         probe().stroke().clear(); // no release: nothing is drawn
     }
 
+    // Alt may never arrive on Linux (window managers take Alt-drags): the tooltip names Ctrl+Shift.
+    EXPECT_TRUE (ed->getTooltip().contains ("Ctrl-drag = Smooth, Alt-drag or Ctrl+Shift-drag = Eraser."));
+
     // Over the tool button the cursor is the arrow.
     ed->mouseMove (mouseEvent (*ed, {probe().plotWidth() + 52.0f - 50.0f, 28.0f}));
     EXPECT_TRUE (ed->getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor));

@@ -1,0 +1,124 @@
+#include "editor/DeviceWatchdog.h"
+
+#include <iostream>
+
+namespace
+{
+const juce::String jackTypeName {"JACK"};
+}
+
+DeviceWatchdog::DeviceWatchdog (juce::AudioDeviceManager& m, int numOutputChannels,
+                                std::unique_ptr<juce::XmlElement> wanted,
+                                std::function<void (const juce::String&)> notifyFn)
+    : manager (m), numOutputs (numOutputChannels), wantedSetup (std::move (wanted)), notify (std::move (notifyFn))
+{
+    if (wantedSetup != nullptr && ! wantedSetup->hasTagName ("DEVICESETUP"))
+        wantedSetup = nullptr;
+    startTimer (retryIntervalMs);
+}
+
+DeviceWatchdog::~DeviceWatchdog()
+{
+    stopTimer();
+}
+
+bool DeviceWatchdog::isDeviceRunning() const
+{
+    auto* device = manager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && device->isPlaying();
+}
+
+bool DeviceWatchdog::userChoseNoDevice() const
+{
+    // "<< none >>" in the audio settings is a choice, not a failure.
+    return wantedSetup != nullptr
+        && wantedSetup->getStringAttribute ("audioOutputDeviceName").isEmpty()
+        && wantedSetup->getStringAttribute ("audioInputDeviceName").isEmpty()
+        && wantedSetup->getStringAttribute ("audioDeviceName").isEmpty();
+}
+
+bool DeviceWatchdog::wantsJack() const
+{
+    return wantedSetup != nullptr && wantedSetup->getStringAttribute ("deviceType") == jackTypeName;
+}
+
+juce::String DeviceWatchdog::reopen()
+{
+    // A server or card that came back is only listed after a new scan of its type.
+    const auto wantedType = wantedSetup != nullptr ? wantedSetup->getStringAttribute ("deviceType") : juce::String();
+    for (auto* type : manager.getAvailableDeviceTypes())
+        if (wantedType.isEmpty() || type->getTypeName() == wantedType)
+            type->scanForDevices();
+
+    if (wantedSetup != nullptr)
+        return manager.initialise (0, numOutputs, wantedSetup.get(), false);
+    return manager.initialise (0, numOutputs, nullptr, true);
+}
+
+void DeviceWatchdog::remind (const juce::String& text)
+{
+    if (notify && checksSinceReminder++ % remindEveryChecks == 0)
+        notify (text);
+}
+
+void DeviceWatchdog::check()
+{
+    if (isDeviceRunning())
+    {
+        // Follow what the user picks in the audio settings (another device after a lost server
+        // included).
+        if (auto current = manager.createStateXml())
+            wantedSetup = std::move (current);
+        if (reportedMissing)
+        {
+            reportedMissing = false;
+            const auto name = manager.getCurrentAudioDevice()->getName();
+            std::cerr << "Borvane: audio device open: " << name << std::endl;
+            if (notify)
+                notify ("AUDIO DEVICE OPEN: " + name.toUpperCase());
+        }
+        return;
+    }
+
+    // A device that died under us is still the current one, closed: let it go.
+    if (auto* dead = manager.getCurrentAudioDevice())
+    {
+        if (dead->getTypeName() == jackTypeName && ! jackServerLost)
+        {
+            jackServerLost = true;
+            reportedMissing = true;
+            checksSinceReminder = 0;
+            std::cerr << "Borvane: the JACK server went away; this run of Borvane cannot connect to JACK again: "
+                         "quit and start it again (or choose another device under Options > Audio/MIDI Settings)"
+                      << std::endl;
+        }
+        manager.closeAudioDevice();
+    }
+
+    if (userChoseNoDevice())
+        return;
+
+    if (jackServerLost && wantsJack())
+    {
+        remind ("JACK SERVER LOST: QUIT AND START BORVANE AGAIN");
+        return;
+    }
+
+    const auto error = reopen();
+    if (isDeviceRunning())
+    {
+        check();
+        return;
+    }
+
+    if (! reportedMissing)
+    {
+        reportedMissing = true;
+        checksSinceReminder = 0;
+        std::cerr << "Borvane: no audio device could be opened"
+                  << (error.isNotEmpty() ? " (" + error + ")" : juce::String())
+                  << "; choose one under Options > Audio/MIDI Settings. Trying again every "
+                  << retryIntervalMs / 1000 << " s." << std::endl;
+    }
+    remind ("NO AUDIO DEVICE: CHOOSE ONE UNDER OPTIONS > AUDIO/MIDI SETTINGS");
+}

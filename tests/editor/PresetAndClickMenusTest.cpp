@@ -1,0 +1,453 @@
+#include "EditorTestHelpers.h"
+#include "TestHelpers.h"
+
+#include "editor/CategorisedItems.h"
+#include "editor/TamblorEditor.h"
+#include "state/ClickLibrary.h"
+#include "state/PresetFolders.h"
+#include "state/WavFileWriting.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace editor_test;
+
+namespace
+{
+// One line per menu entry: "item <text> <id>", "heading <text>" or "separator".
+juce::StringArray menuLines (juce::ComboBox& box)
+{
+    juce::StringArray lines;
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            lines.add ("separator");
+        else if (item.isSectionHeader)
+            lines.add ("heading " + item.text);
+        else
+            lines.add ("item " + item.text + " " + juce::String (item.itemID));
+    }
+    return lines;
+}
+
+juce::StringArray lines (std::initializer_list<const char*> l)
+{
+    juce::StringArray out;
+    for (auto* s : l)
+        out.add (s);
+    return out;
+}
+
+void choose (juce::ComboBox& box, int id)
+{
+    box.setSelectedId (id, juce::sendNotificationSync);
+}
+
+struct MenuTest : ::testing::Test
+{
+    MenuTest()
+    {
+        useTemporaryHome();
+        for (const auto& folder : {getUserPresetFolder(), getClicksFolder(), getFactoryPresetFolder()})
+        {
+            folder.deleteRecursively();
+            folder.createDirectory();
+        }
+    }
+
+    std::unique_ptr<TamblorProcessor> processor = std::make_unique<TamblorProcessor>();
+    std::unique_ptr<TamblorEditor> editor;
+
+    void openEditor() { editor = std::make_unique<TamblorEditor> (*processor); }
+
+    // A user preset whose output level tells it apart.
+    void savePresetWithOutput (const juce::String& name, float outGain)
+    {
+        processor->setParameterValue ("outGain", outGain);
+        testing_helpers::pumpMessages (10);
+        ASSERT_TRUE (processor->savePreset (name)) << name;
+    }
+
+    void writeUserClick (const juce::String& name, float level)
+    {
+        juce::AudioBuffer<float> audio (1, 2000);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, level * std::sin ((float) i * 0.3f) * (1.0f - (float) i / 2000.0f));
+        const auto file = getClicksFolder().getChildFile (name + ".wav");
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (writeWav24 (file, audio, 44100.0));
+    }
+
+    juce::StringArray archiveNames()
+    {
+        juce::StringArray names;
+        for (const auto& n : processor->getPresetNames())
+            if (! findPresetFileIn (getUserPresetFolder(), n).existsAsFile() && ! findPresetFileIn (getFactoryPresetFolder(), n).existsAsFile())
+                names.add (n);
+        return names;
+    }
+};
+} // namespace
+
+TEST (CategorisedItems, SectionsSeparatorsAndIdsFollowTheList)
+{
+    juce::ComboBox box;
+    addCategorisedItems (box, {"a", "Kit/b", "c", "Drums/Hard/d", "Drums/Hard/e", "odd/", "f"}, 1000);
+    EXPECT_EQ (menuLines (box), lines ({"item a 1000", "heading KIT", "item b 1001", "separator", "item c 1002",
+                                    "heading DRUMS/HARD", "item d 1003", "item e 1004", "heading ODD", "separator", "item f 1006"}));
+
+    juce::ComboBox first;
+    addCategorisedItems (first, {"x", "y"}, 1);
+    EXPECT_EQ (menuLines (first), lines ({"item x 1", "item y 2"})); // no separator before the first name
+}
+
+TEST_F (MenuTest, PresetMenuListsNamesWithoutFolderFirst)
+{
+    savePresetWithOutput ("B", -4.0f);
+    savePresetWithOutput ("A/x", -5.0f);
+    savePresetWithOutput ("C", -6.0f);
+    savePresetWithOutput ("A/y", -7.0f);
+    getFactoryPresetFolder().getChildFile ("Fact").createDirectory();
+    ASSERT_TRUE (getUserPresetFolder().getChildFile ("A/x.tbpreset").existsAsFile());
+    getUserPresetFolder().getChildFile ("A/x.tbpreset").copyFileTo (getFactoryPresetFolder().getChildFile ("Fact/Deep.tbpreset"));
+    const auto archive = archiveNames();
+    openEditor();
+
+    juce::StringArray expectedNames;
+    for (const auto& n : archive)
+        if (! n.containsChar ('/'))
+            expectedNames.add (n);
+    expectedNames.addArray (juce::StringArray {"B", "C"});
+    sortNamesIgnoringCase (expectedNames);
+    juce::StringArray nested {"A/x", "A/y", "Fact/Deep"};
+    for (const auto& n : archive)
+        if (n.containsChar ('/'))
+            nested.add (n);
+    sortNamesIgnoringCase (nested);
+    expectedNames.addArray (nested);
+    EXPECT_EQ (editor->presetNames, expectedNames);
+
+    const auto ay = expectedNames.indexOf ("A/y") + 1;
+    EXPECT_EQ (editor->presetItemId ("A/y"), ay);
+    EXPECT_EQ (editor->presetItemId ("a/y"), 0);
+    const auto menu = menuLines (editor->presetBox);
+    EXPECT_TRUE (menu.contains ("heading A"));
+    EXPECT_TRUE (menu.contains ("item y " + juce::String (ay)));
+    EXPECT_TRUE (menu.contains ("heading FACT"));
+    EXPECT_EQ (menu[menu.size() - 2], "separator");
+    EXPECT_EQ (menu[menu.size() - 1], "item Show presets folder... 9000");
+
+    // The tick sits on the current preset; a name not in the list shows its last part, unticked.
+    EXPECT_EQ (editor->presetBox.getSelectedId(), ay);
+    processor->presetName = "Gone/Old kick";
+    editor->rebuildPresetMenu();
+    EXPECT_EQ (editor->presetBox.getSelectedId(), 0);
+    EXPECT_EQ (editor->presetBox.getText(), "Old kick");
+}
+
+TEST_F (MenuTest, ChoosingAndSteppingPresetsLoadsThemWithOneUndoStep)
+{
+    savePresetWithOutput ("B", -4.0f);
+    savePresetWithOutput ("C", -6.0f);
+    savePresetWithOutput ("Kit/D", -8.0f);
+    openEditor();
+    const auto& names = editor->presetNames;
+    const auto b = names.indexOf ("B"), c = names.indexOf ("C"), d = names.indexOf ("Kit/D");
+    ASSERT_GE (b, 0);
+
+    auto undoBefore = processor->undoStack.size();
+    choose (editor->presetBox, b + 1);
+    EXPECT_EQ (processor->presetName, "B");
+    EXPECT_FLOAT_EQ (processor->getParameterValue ("outGain"), -4.0f);
+    EXPECT_EQ (editor->outputKnob.valueLabel.getText(), "-4.0 dB");
+    EXPECT_EQ (processor->undoStack.size(), undoBefore + 1);
+    processor->undo();
+    EXPECT_FLOAT_EQ (processor->getParameterValue ("outGain"), -8.0f);
+
+    // Stepping wraps at both ends; from a name not in the list, › takes the first and ‹ the last.
+    const auto n = names.size();
+    const struct
+    {
+        juce::String from;
+        int delta;
+        juce::String to;
+    } steps[] = {
+        {"B", 1, names[(b + 1) % n]},
+        {"C", -1, names[(c + n - 1) % n]},
+        {names[n - 1], 1, names[0]},
+        {names[0], -1, names[n - 1]},
+        {"Not listed", 1, names[0]},
+        {"Not listed", -1, names[n - 1]},
+        {"Kit/D", 1, names[(d + 1) % n]},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.from + " by " + juce::String (s.delta));
+        processor->presetName = s.from;
+        undoBefore = processor->undoStack.size();
+        (s.delta > 0 ? editor->nextPresetButton : editor->prevPresetButton).triggerClick();
+        testing_helpers::pumpMessages (20);
+        EXPECT_EQ (processor->presetName, s.to);
+        EXPECT_EQ (processor->undoStack.size(), undoBefore + 1);
+        EXPECT_EQ (editor->presetBox.getSelectedId(), editor->presetItemId (s.to));
+    }
+}
+
+TEST_F (MenuTest, APresetThatWentAwaySaysSoAndChangesNothing)
+{
+    savePresetWithOutput ("B", -4.0f);
+    savePresetWithOutput ("C", -6.0f);
+    openEditor();
+    ASSERT_TRUE (findPresetFileIn (getUserPresetFolder(), "B").deleteFile());
+
+    juce::AudioBuffer<float> before, after;
+    processor->renderOffline (before, -1, 1.0f);
+    const auto undoBefore = processor->undoStack.size();
+    choose (editor->presetBox, editor->presetItemId ("B"));
+    processor->renderOffline (after, -1, 1.0f);
+
+    EXPECT_EQ (editor->statusText, "COULD NOT LOAD THE PRESET B");
+    EXPECT_EQ (processor->undoStack.size(), undoBefore);
+    EXPECT_EQ (processor->presetName, "C"); // the last save named the sound; nothing replaced it
+    EXPECT_TRUE (testing_helpers::identicalAudio (before, after));
+}
+
+TEST_F (MenuTest, ClickMenuListsBuiltInFactoryAndUserClicks)
+{
+    writeUserClick ("a", 0.5f);
+    writeUserClick ("Kit/b", 0.6f);
+    writeUserClick ("z", 0.7f);
+    openEditor();
+
+    auto expected = lines ({"item Built-in click 1", "heading FACTORY"});
+    for (int i = 1; i <= 11; ++i)
+        expected.add ("item Click " + juce::String (i) + " " + juce::String (99 + i));
+    expected.addArray (lines ({"heading USER", "item a 1000", "heading KIT", "item b 1001", "separator", "item z 1002",
+        "separator", "item Load file... 9001", "item Show clicks folder... 9000"}));
+    EXPECT_EQ (menuLines (editor->clickBox), expected);
+    EXPECT_EQ (editor->userClickNames, juce::StringArray ({"a", "Kit/b", "z"}));
+
+    processor->resetClickToBuiltIn();
+    editor->rebuildClickMenu();
+    EXPECT_EQ (editor->clickBox.getSelectedId(), 1);
+    ASSERT_TRUE (processor->loadUserClick ("Kit/b"));
+    editor->rebuildClickMenu();
+    EXPECT_EQ (editor->clickBox.getSelectedId(), 1001);
+    ASSERT_TRUE (processor->loadFactoryClick ("Click 3"));
+    editor->rebuildClickMenu();
+    EXPECT_EQ (editor->clickBox.getSelectedId(), 102);
+    processor->setSilentClick();
+    editor->rebuildClickMenu();
+    EXPECT_EQ (editor->clickBox.getSelectedId(), 0);
+    EXPECT_EQ (editor->clickBox.getText(), " ");
+}
+
+TEST_F (MenuTest, EveryClickChoiceIsOneUndoStepTheBuiltInClickIncluded)
+{
+    writeUserClick ("a", 0.5f);
+    writeUserClick ("Kit/b", 0.6f);
+    openEditor();
+
+    const struct
+    {
+        int id;
+        const char* name;
+    } choices[] = {{100, "Click 1"}, {1001, "Kit/b"}, {1, "Built-in click"}, {110, "Click 11"}, {1000, "a"}, {1, "Built-in click"}};
+    for (const auto& c : choices)
+    {
+        SCOPED_TRACE (c.name);
+        const auto previous = processor->getClickName();
+        const auto undoBefore = processor->undoStack.size();
+        choose (editor->clickBox, c.id);
+        EXPECT_EQ (processor->getClickName(), c.name);
+        EXPECT_EQ (processor->undoStack.size(), undoBefore + 1);
+        EXPECT_EQ (editor->clickBox.getSelectedId(), c.id);
+
+        // The step brings the click before it back, a drawn or imported one included.
+        processor->undo();
+        EXPECT_EQ (processor->getClickName(), previous);
+        processor->redo();
+    }
+
+    // Ids beyond the lists do nothing.
+    const auto undoBefore = processor->undoStack.size();
+    for (int id : {111, 1002, 5000})
+        choose (editor->clickBox, id);
+    EXPECT_EQ (processor->undoStack.size(), undoBefore);
+}
+
+TEST_F (MenuTest, SteppingClicksWrapsThroughBuiltInFactoryAndUser)
+{
+    writeUserClick ("a", 0.5f);
+    writeUserClick ("z", 0.6f);
+    openEditor();
+
+    const std::function<void()> setups[] = {
+        [this] { processor->resetClickToBuiltIn(); },
+        [this] { processor->resetClickToBuiltIn(); },
+        [this] { processor->loadUserClick ("z"); },
+        [this] { processor->loadFactoryClick ("Click 11"); },
+        [this] { processor->setSilentClick(); },
+        [this] { processor->setSilentClick(); },
+    };
+    const struct
+    {
+        int delta;
+        const char* to;
+    } steps[] = {{-1, "z"}, {1, "Click 1"}, {1, "Built-in click"}, {1, "a"}, {1, "Built-in click"}, {-1, "z"}};
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        setups[i]();
+        SCOPED_TRACE (processor->getClickName() + " by " + juce::String (steps[i].delta));
+        const auto previous = processor->getClickName();
+        const auto undoBefore = processor->undoStack.size();
+        editor->stepClick (steps[i].delta);
+        EXPECT_EQ (processor->getClickName(), steps[i].to);
+        EXPECT_EQ (processor->undoStack.size(), undoBefore + 1);
+        processor->undo();
+        EXPECT_EQ (processor->getClickName(), previous);
+    }
+}
+
+TEST_F (MenuTest, SavingAPresetAsksBeforeReplacingAndRefusesPathsOut)
+{
+    openEditor();
+    widgets::SavePanel panel ("PRESET NAME   (Folder/Name makes a category)");
+    panel.onSave = [this, &panel] { editor->savePresetFrom (panel); };
+
+    // A new name, by Return as by SAVE.
+    panel.nameEditor.setText ("Kit/Fresh");
+    EXPECT_TRUE (panel.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    testing_helpers::pumpMessages (20);
+    const auto fresh = findPresetFileIn (getUserPresetFolder(), "Kit/Fresh");
+    EXPECT_TRUE (fresh.existsAsFile());
+    EXPECT_TRUE (editor->presetNames.contains ("Kit/Fresh"));
+    EXPECT_EQ (editor->presetBox.getSelectedId(), editor->presetItemId ("Kit/Fresh"));
+
+    // The same name again: asked first, replaced on the second press.
+    ASSERT_TRUE (fresh.replaceWithText ("older bytes"));
+    panel.nameEditor.setText ("Kit/Fresh ");
+    panel.saveButton.triggerClick();
+    testing_helpers::pumpMessages (20);
+    EXPECT_EQ (fresh.loadFileAsString(), "older bytes");
+    EXPECT_EQ (panel.saveButton.getButtonText(), "REPLACE");
+    EXPECT_EQ (panel.label.getText(), "KIT/FRESH EXISTS: REPLACE IT?");
+    panel.saveButton.triggerClick();
+    testing_helpers::pumpMessages (20);
+    EXPECT_NE (fresh.loadFileAsString(), "older bytes");
+
+    // Typing another name drops the question; the same name is asked about again.
+    ASSERT_TRUE (fresh.replaceWithText ("older bytes"));
+    panel.nameEditor.setText ("Kit/Other");
+    testing_helpers::pumpMessages (20);
+    panel.nameEditor.setText ("Kit/Fresh");
+    testing_helpers::pumpMessages (20);
+    EXPECT_EQ (panel.saveButton.getButtonText(), "SAVE");
+    EXPECT_EQ (panel.label.getText(), "PRESET NAME   (Folder/Name makes a category)");
+    panel.onSave();
+    EXPECT_EQ (panel.saveButton.getButtonText(), "REPLACE");
+    panel.nameEditor.setText ("Kit/Fres");
+    testing_helpers::pumpMessages (20);
+    EXPECT_EQ (panel.saveButton.getButtonText(), "SAVE");
+    panel.nameEditor.setText ("Kit/Fresh");
+    testing_helpers::pumpMessages (20);
+    panel.onSave();
+    EXPECT_EQ (fresh.loadFileAsString(), "older bytes");
+
+    // Names that leave the folder or say nothing are refused, with a message; nothing is written.
+    for (auto* bad : {"../escaped", "/tmp/absolute", "Kit/../../up", "   "})
+    {
+        SCOPED_TRACE (bad);
+        editor->statusText.clear();
+        panel.nameEditor.setText (bad);
+        panel.onSave();
+        EXPECT_EQ (editor->statusText, "COULD NOT SAVE THE PRESET");
+    }
+    EXPECT_FALSE (getUserPresetFolder().getParentDirectory().getChildFile ("escaped.tbpreset").exists());
+    EXPECT_FALSE (juce::File ("/tmp/absolute.tbpreset").exists());
+}
+
+TEST_F (MenuTest, SavingAClickFromThePanel)
+{
+    writeUserClick ("Deep", 0.5f);
+    openEditor();
+    ASSERT_TRUE (processor->loadFactoryClick ("Click 2"));
+
+    widgets::SavePanel panel ("CLICK NAME   (Folder/Name makes a category)");
+    panel.onSave = [this, &panel] { editor->saveClickFrom (panel); };
+    panel.nameEditor.setText ("Mine/One");
+    panel.onSave();
+    EXPECT_EQ (editor->statusText, "CLICK SAVED");
+    EXPECT_TRUE (getClicksFolder().getChildFile ("Mine/One.wav").existsAsFile());
+    EXPECT_TRUE (editor->userClickNames.contains ("Mine/One"));
+    EXPECT_EQ (processor->getClickName(), "Mine/One");
+    EXPECT_EQ (editor->clickBox.getSelectedId(), 1000 + editor->userClickNames.indexOf ("Mine/One"));
+
+    const auto deep = getClicksFolder().getChildFile ("Deep.wav");
+    const auto deepBytes = deep.getSize();
+    editor->statusText.clear();
+    panel.nameEditor.setText ("Deep");
+    panel.onSave();
+    EXPECT_EQ (panel.saveButton.getButtonText(), "REPLACE");
+    EXPECT_EQ (deep.getSize(), deepBytes);
+    EXPECT_EQ (editor->statusText, "");
+    panel.onSave();
+    EXPECT_EQ (editor->statusText, "CLICK SAVED");
+
+    panel.nameEditor.setText ("../outside");
+    panel.onSave();
+    EXPECT_EQ (editor->statusText, "COULD NOT SAVE THE CLICK");
+    EXPECT_FALSE (getClicksFolder().getParentDirectory().getChildFile ("outside.wav").exists());
+
+    // A read-only library folder (not for root, who writes anywhere).
+    getClicksFolder().setReadOnly (true, false);
+    if (::access (getClicksFolder().getFullPathName().toRawUTF8(), W_OK) != 0)
+    {
+        editor->statusText.clear();
+        panel.nameEditor.setText ("Locked");
+        panel.onSave();
+        EXPECT_EQ (editor->statusText, "COULD NOT SAVE THE CLICK");
+    }
+    getClicksFolder().setReadOnly (false, false);
+}
+
+TEST_F (MenuTest, TheClickPanelIsPrefilledFromTheCurrentClick)
+{
+    openEditor();
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[this] { processor->resetClickToBuiltIn(); }, "My click"},
+        {[this] { processor->setSilentClick(); }, "My click"},
+        {[this] { processor->loadFactoryClick ("Click 4"); }, "Click 4"},
+    };
+    for (const auto& [setup, prefill] : cases)
+    {
+        setup();
+        editor->showClickSavePanel();
+        auto* box = editor->clickSaveBox.getComponent();
+        ASSERT_NE (box, nullptr);
+        ASSERT_GT (box->getNumChildComponents(), 0);
+        auto* found = dynamic_cast<widgets::SavePanel*> (box->getChildComponent (0));
+        ASSERT_NE (found, nullptr);
+        EXPECT_EQ (found->nameEditor.getText(), prefill);
+        EXPECT_EQ (found->getName(), "panel");
+        box->dismiss();
+        testing_helpers::pumpMessages (30);
+    }
+}
+
+TEST_F (MenuTest, AnOpenSavePanelEndsWithTheWindow)
+{
+    openEditor();
+    editor->showSavePanel();
+    juce::Component::SafePointer<juce::CallOutBox> box (editor->presetSaveBox);
+    auto* shown = box.getComponent();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_TRUE (shown->isVisible());
+    EXPECT_EQ (shown->getParentComponent(), editor.get());
+
+    editor.reset();
+    testing_helpers::pumpMessages (50);
+    EXPECT_EQ (box, nullptr);
+}
