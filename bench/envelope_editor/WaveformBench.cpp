@@ -6,43 +6,45 @@
 
 namespace
 {
-// What the window does for the waveform after each change of the sound: one offline render of
-// a 3 s kick, mixed to mono and traced into the outline at the window's size.
-void waveformRefresh3s (benchmark::State& state)
+// A 3 s kick and a curve editor at the window's size.
+struct ThreeSecondKick
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
-    const juce::SharedResourcePointer<SharedDefaultLook> look;
-    TamblorProcessor processor;
-    processor.setParameterValue ("length", 3000.0f);
+    ThreeSecondKick()
+    {
+        processor.setParameterValue ("length", 3000.0f);
+        editor.setSize (980, 420);
+    }
 
-    EnvelopeEditor editor (processor);
-    editor.setSize (980, 420);
-    juce::AudioBuffer<float> buffer;
-
-    for (auto _ : state)
+    void refresh()
     {
         processor.renderOffline (buffer, -1, 1.0f);
         editor.setWaveform (buffer, 3.0f, processor.currentSampleRate);
     }
-    state.counters["samples"] = (double) buffer.getNumSamples();
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const juce::SharedResourcePointer<SharedDefaultLook> look;
+    TamblorProcessor processor;
+    EnvelopeEditor editor {processor};
+    juce::AudioBuffer<float> buffer;
+};
+
+// What the window does for the waveform after each change of the sound: one offline render,
+// mixed to mono and traced into the outline.
+void waveformRefresh3s (benchmark::State& state)
+{
+    ThreeSecondKick kick;
+    for (auto _ : state)
+        kick.refresh();
+    state.counters["samples"] = (double) kick.buffer.getNumSamples();
 }
 
 // The outline alone, as every zoom, pan and resize rebuilds it.
 void waveformPath3s (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
-    const juce::SharedResourcePointer<SharedDefaultLook> look;
-    TamblorProcessor processor;
-    processor.setParameterValue ("length", 3000.0f);
-
-    EnvelopeEditor editor (processor);
-    editor.setSize (980, 420);
-    juce::AudioBuffer<float> buffer;
-    processor.renderOffline (buffer, -1, 1.0f);
-    editor.setWaveform (buffer, 3.0f, processor.currentSampleRate);
-
+    ThreeSecondKick kick;
+    kick.refresh();
     for (auto _ : state)
-        editor.rebuildWaveformPath();
+        kick.editor.rebuildWaveformPath();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "processor/TamblorProcessor.h"
 
+#include "analysis/FlacIntegrity.h"
 #include "analysis/Mp3EncoderDelay.h"
 #include "state/SafeFiles.h"
 
@@ -43,6 +44,10 @@ bool TamblorProcessor::readAudioFile (const juce::File& file, juce::AudioBuffer<
     if (! (rate > 0.0 && rate <= maxFileRate) || reader->numChannels < 1 || reader->lengthInSamples <= 0)
         return false;
     if (reader->numChannels > maxFileChannels || reader->bitsPerSample > maxFileSampleBits)
+        return false;
+
+    // A cut FLAC file reads as silence where its frames are missing: it is unreadable, not silent.
+    if (reader->getFormatName().containsIgnoreCase ("FLAC") && ! flacHoldsItsFrames (file, reader->lengthInSamples))
         return false;
 
     // An MP3 file decodes with the encoder's and the decoder's delay in front: the kick starts

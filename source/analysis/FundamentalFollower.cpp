@@ -42,9 +42,10 @@ float strongestPartial (const float* work, int from, int n, float sampleRate)
     return best > 0 && buffer[(size_t) best] > 0.0f ? (float) (best * binHz) : 0.0f;
 }
 
-bool jumps (float f, float from)
+// +1 when f is more than 25 % above `from`, -1 when `from` is more than 25 % above f, else 0.
+int jump (float from, float f)
 {
-    return std::abs (f / from - 1.0f) > 0.25f;
+    return f > 1.25f * from ? 1 : (from > 1.25f * f ? -1 : 0);
 }
 } // namespace
 
@@ -61,37 +62,48 @@ std::vector<CycleRecord> followFundamental (const float* work, int n, float samp
 
     // The whole segment is filtered, so that the guide has no edge where the scan stopped.
     std::vector<float> guide (work, work + n);
+    // Also high-passed at the lowest pitch, so that a slow one-sided swing does not hide crossings.
     butterworthZeroPhase (guide.data(), n, sampleRate, std::min (2.5f * f0, 0.4f * sampleRate), false);
+    butterworthZeroPhase (guide.data(), n, sampleRate, lowestHz, true);
 
     // The first cycle starts where the scan's last one ended, so that the cycles stay contiguous.
     float previous = fromCrossing;
-    double period = sampleRate / f0; // samples
+    // Crossings closer than 0.6 of the shortest of the last three periods are noise; the shortest,
+    // so that one missed crossing does not make the next ones look like noise too.
+    double periods[3] { sampleRate / f0, sampleRate / f0, sampleRate / f0 }; // samples
     for (int i = std::max (from, 1); i < n; ++i)
     {
         const float g0 = guide[(size_t) i - 1], g1 = guide[(size_t) i];
         if (! (g0 <= 0.0f && g1 > 0.0f))
             continue;
         const float c = (float) (i - 1) - g0 / (g1 - g0);
-        if ((double) (c - previous) < 0.6 * period)
+        if ((double) (c - previous) < 0.6 * std::min ({ periods[0], periods[1], periods[2] }))
             continue; // a wiggle of noise on the guide
 
-        const float f = juce::jlimit (lowestHz, highestHz, sampleRate / (c - previous));
+        // A swing slower than the lowest pitch is no cycle the oscillator could follow.
+        if (sampleRate / (c - previous) < lowestHz)
+            break;
+        const float f = std::min (highestHz, sampleRate / (c - previous));
         float peak = 0.0f;
         for (int k = (int) previous; k <= std::min ((int) c, n - 1); ++k)
             peak = std::max (peak, std::abs (work[k]));
         cycles.push_back ({ previous, c, previous / sampleRate, (previous + c) * 0.5f / sampleRate, f, peak });
-        period = (double) (c - previous);
+        periods[cycles.size() % 3] = (double) (c - previous);
         previous = c;
 
-        // Three cycles in a row that each jump from the one before: no fundamental left to follow
-        // (one odd cycle jumps twice, away and back).
+        // Three jumps in a row, up, down and up again or the other way round: no fundamental left
+        // to follow (one odd cycle jumps twice, away and back; a fast sweep jumps one way).
         const size_t k = cycles.size();
-        if (k >= 4 && jumps (cycles[k - 1].frequency, cycles[k - 2].frequency)
-            && jumps (cycles[k - 2].frequency, cycles[k - 3].frequency)
-            && jumps (cycles[k - 3].frequency, cycles[k - 4].frequency))
+        if (k >= 4)
         {
-            cycles.resize (k - 3);
-            break;
+            const int a = jump (cycles[k - 4].frequency, cycles[k - 3].frequency);
+            const int b = jump (cycles[k - 3].frequency, cycles[k - 2].frequency);
+            const int c3 = jump (cycles[k - 2].frequency, cycles[k - 1].frequency);
+            if (a != 0 && b == -a && c3 == a)
+            {
+                cycles.resize (k - 3);
+                break;
+            }
         }
     }
 

@@ -432,6 +432,16 @@ void TamblorProcessor::installSynthesisClick (const ClickSample& audio, const ju
         setClickSample (makeNamedClick (makeStereoDifference (audio, mono, result), audio.sampleRate, audio.name + stereoSuffix), {});
 }
 
+namespace
+{
+// What leaving SYNTHESIS writes: a restorable sound document in SYNTHESIS with its parameters.
+bool isSynthesisMemory (const juce::XmlElement& memory)
+{
+    return isRestorableStateDocument (memory) && memory.getIntAttribute ("importChoice", -1) == synthesisChoice
+           && memory.getChildByName ("PARAM") != nullptr;
+}
+} // namespace
+
 juce::String TamblorProcessor::switchImportChoice (int choice)
 {
     const auto& ids = importIds();
@@ -444,23 +454,28 @@ juce::String TamblorProcessor::switchImportChoice (int choice)
 
     if (inSynthesis && choice != synthesisChoice)
     {
-        const SavedProperty savedMemory (state, ids.synthMemory);
+        // The memory is written once the import succeeded: the import's undo snapshot is the
+        // sound as it was, not the sound holding a copy of itself.
+        juce::String memoryText;
         if (auto xml = createStateXml())
         {
             xml->removeAttribute (ids.synthMemory); // an older memory inside would only grow
-            state.setProperty (ids.synthMemory, xml->toString(), nullptr);
+            memoryText = xml->toString();
         }
 
-        // The same audio analysed another way: its memory and its origin stay.
+        // The same audio analysed another way: its origin stays.
         const auto message = importAudio (source, choice, true, false);
-        if (message.isNotEmpty())
-            savedMemory.restore();
+        if (message.isEmpty() && memoryText.isNotEmpty())
+            state.setProperty (ids.synthMemory, memoryText, nullptr);
         return message;
     }
 
     if (! inSynthesis && choice == synthesisChoice)
     {
-        if (auto memory = parseStateDocumentText (state[ids.synthMemory].toString()))
+        // Only a SYNTHESIS sound of ours comes back from the memory; anything else (another
+        // root, an empty document) is analysed again from the source like a first visit.
+        auto memory = parseStateDocumentText (state[ids.synthMemory].toString());
+        if (memory != nullptr && isSynthesisMemory (*memory))
         {
             resetRequest = true;
             // Everything the memory replaces (click, source, tables) comes back with one undo.

@@ -125,10 +125,11 @@ std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, con
 {
     // The more tables a long tail has taken, the less alike a new one must be to be left out;
     // the cap bounds the state of a long noisy or many-hit recording.
-    constexpr float sharedTolerance = 0.05f;
-    constexpr int maxSharedTables = 128;
+    constexpr float sharedTolerance = 0.02f;
+    constexpr int maxSharedTables = 256;
     constexpr size_t maxScannedTables = 256; // a long steady tone shares its tables from here on
-    const auto toleranceAfter = [] (int tables) { return sharedTolerance * std::exp2 ((float) std::max (0, tables - 24) / 12.0f); };
+    const auto toleranceAfter = [] (int tables)
+    { return tables < 12 ? 0.0f : sharedTolerance * std::exp2 ((float) (tables - 12) / 24.0f); };
 
     shape = OscShape();
     auto runs = findRuns (track, cycleEnd);

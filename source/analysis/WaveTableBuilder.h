@@ -17,9 +17,10 @@ struct OscillatorRun
 // of 1) and completes the last cycle up to phase 1. Fills shape (empty with fewer than two
 // tables) and builds its tail; returns every run with its recorded peak. maxWork = largest
 // |work|. A run that starts at sharedFromSeconds or later (where the fundamental was followed
-// rather than scanned), or that comes after 256 tables, and whose table is alike to the last one kept (within 5 % RMS, a
-// tolerance that doubles with every 12 such tables kept beyond 24) keeps no table of its own:
-// the one before plays on. Of those runs at most 128 keep a table; the final run always does.
+// rather than scanned), or that comes after 256 tables, keeps a table of its own only while
+// such runs have kept fewer than 12, or when its table is unlike the last one kept (by more
+// than 2 % RMS, a tolerance that doubles with every 24 more tables kept); otherwise the one
+// before plays on. Of those runs at most 256 keep a table; the final run always does.
 // Message thread.
 std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, const float* work, int cycleEnd,
     float sampleRate, float maxWork, OscShape& shape, float sharedFromSeconds = 1.0e9f);

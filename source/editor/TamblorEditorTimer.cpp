@@ -154,19 +154,3 @@ void TamblorEditor::showStatus (const juce::String& text)
     statusExpiryMs = juce::Time::currentTimeMillis() + 4000;
     repaint (footerArea);
 }
-
-bool TamblorEditor::keyPressed (const juce::KeyPress& key)
-{
-    const auto mods = key.getModifiers();
-    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
-        return false;
-
-    if (key == juce::KeyPress::escapeKey && importPanel.isVisible())
-    {
-        importPanel.setVisible (false);
-        return true;
-    }
-    if (key == juce::KeyPress::deleteKey || key == juce::KeyPress::backspaceKey)
-        return envelopeEditor.keyPressed (key);
-    return false;
-}

@@ -7,6 +7,7 @@
 #include <cmath>
 
 std::vector<EnvelopePoint> EnvelopeEditor::pointClipboard;
+bool EnvelopeEditor::pointClipboardIsPitch = false;
 
 namespace
 {
@@ -513,37 +514,4 @@ float EnvelopeEditor::maxDrawSpanMs (int tool) noexcept
 bool EnvelopeEditor::canDrawAtCurrentZoom() const
 {
     return visibleSpanMs() <= maxDrawSpanMs (drawTool);
-}
-
-//==============================================================================
-void EnvelopeEditor::deleteSelectedPoints()
-{
-    auto& pts = currentCurve().points;
-    const int count = (int) pts.size();
-
-    // The first point always stays; outside the pitch curve the last one too.
-    for (auto it = selection.rbegin(); it != selection.rend(); ++it)
-    {
-        const int i = *it;
-        if (i >= 1 && i < count && (mode == Mode::pitch || i < count - 1))
-            pts.erase (pts.begin() + i);
-    }
-
-    selection.clear();
-    hoveredPoint = -1;
-    commitEnvelopes();
-}
-
-void EnvelopeEditor::toggleKeytrackPoint (int index)
-{
-    if (mode != Mode::pitch || index < 1 || index >= (int) envelopes.pitch.points.size())
-        return;
-
-    auto& pts = envelopes.pitch.points;
-    const bool was = pts[(size_t) index].keyFrom;
-    for (auto& p : pts)
-        p.keyFrom = false;
-    pts[(size_t) index].keyFrom = ! was;
-    editSnapshot = pts;
-    commitEnvelopes();
 }

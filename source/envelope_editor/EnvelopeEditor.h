@@ -72,11 +72,16 @@ public:
     bool canDrawAtCurrentZoom() const;
 
     //==============================================================================
-    // Filled by the keys/clipboard/menu step, the DRAW tools and the glue: declared here with
-    // the names their callers use.
-    void deleteSelectedPoints();
+    // Point edits of the keys and the point menu (EnvelopeEditorKeys.cpp, EnvelopeEditorMenu.cpp).
+    // None pushes an undo step; each returns whether the curve changed.
+    bool deleteSelectedPoints();
+    bool simplifyCurve();
+    bool togglePhaseLock (int index);
+
+    // Glue and the keytrack flag work on the pitch curve (EnvelopeEditorWaveform.cpp).
     void glueWaveform (double fromSeconds, double toSeconds);
-    void toggleKeytrackPoint (int index);
+    double cyclesUntil (float t) const;
+    bool toggleKeytrackPoint (int index);
 
     //==============================================================================
     std::function<void (bool)> onLogTimeChanged;
@@ -166,15 +171,45 @@ private:
     static juce::String noteName (int midiNote);
 
     //==============================================================================
-    // Seams of the keys/clipboard/menu step (EnvelopeEditorSeams.cpp)
+    // A point named by the curve it belongs to and its place, for deferred actions: the curve
+    // may change before they run.
+    struct PointRef
+    {
+        int index = -1;
+        int mode = -1;
+        int curve = -1;
+        float t = 0.0f, v = 0.0f;
+    };
+    PointRef pointRef (int index) const;
+    bool isSameCurve (const PointRef& ref) const;
+    int resolve (const PointRef& ref) const; // the index when that point is still there, else -1
+
+    //==============================================================================
+    // Keys and clipboard (EnvelopeEditorKeys.cpp)
+    void copySelectedPoints();
+    void pastePoints();
+    void message (const juce::String& text);
+
+    //==============================================================================
+    // Point menu (EnvelopeEditorMenu.cpp)
     void showPointMenu (int index, juce::Point<int> screenPos);
+    juce::PopupMenu buildPointMenu (int index) const;
+    void pointMenuChosen (const PointRef& target, int result);
+    void handlePointMenuResult (int index, int result);
+
+    //==============================================================================
+    // Value entry (EnvelopeEditorValueEntry.cpp)
     void openValueEntry (int index);
     void applyTypedValue (const juce::String& text);
     void closeValueEntry (bool giveFocusBack);
+    juce::String formatPointValue (const EnvelopePoint& p) const;
 
     //==============================================================================
     // The DRAW tools (EnvelopeEditorDraw.cpp)
     void showToolMenu();
+    juce::PopupMenu makeToolMenu() const;
+    // Sets the chosen tool from a menu result, if this editor still exists then.
+    std::function<void (int)> toolMenuResultHandler();
     void beginStroke (const juce::MouseEvent& e);
     void extendStroke (const juce::MouseEvent& e);
     void finishStroke();
@@ -201,6 +236,7 @@ private:
     juce::Point<float> stageDragStart;
     juce::TextEditor valueEditor;
     int editingPoint = -1;
+    PointRef editingRef; // the point editingPoint was opened for
     int doubleClickCounter = 0; // generation of deferred deletions
     int rightClickCounter = 0;  // generation of the deferred point menu
     juce::Point<float> lastMousePos;
@@ -240,6 +276,7 @@ private:
     mutable std::array<std::unique_ptr<juce::MouseCursor>, DrawTool::count> toolCursors;
 
     static std::vector<EnvelopePoint> pointClipboard; // shared by every instance
+    static bool pointClipboardIsPitch;                // Hz values, else 0..1
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
 };

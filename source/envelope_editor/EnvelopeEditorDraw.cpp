@@ -262,14 +262,9 @@ std::vector<std::pair<float, float>> EnvelopeEditor::prepareStroke (int tool) co
 }
 
 //==============================================================================
-void EnvelopeEditor::showToolMenu()
+juce::PopupMenu EnvelopeEditor::makeToolMenu() const
 {
-    // A menu needs a place on the screen to open at.
-    if (! isShowing())
-        return;
-
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&getLookAndFeel());
     for (int tool = 0; tool < DrawTool::count; ++tool)
     {
         juce::PopupMenu::Item item (menuTexts[tool]);
@@ -278,21 +273,36 @@ void EnvelopeEditor::showToolMenu()
         item.image = makeToolIcon (tool, Theme::text());
         menu.addItem (std::move (item));
     }
+    return menu;
+}
 
-    const auto button = juce::Rectangle<int> (juce::roundToInt (plotRight() - 118.0f), 20, 118, 16);
+std::function<void (int)> EnvelopeEditor::toolMenuResultHandler()
+{
     juce::Component::SafePointer<EnvelopeEditor> safe (this);
+    return [safe] (int result)
+    {
+        // The chosen tool applies from the next press; the zoom is checked then.
+        if (safe != nullptr && result >= 1 && result <= DrawTool::count)
+        {
+            safe->drawTool = result - 1;
+            safe->repaint();
+        }
+    };
+}
+
+void EnvelopeEditor::showToolMenu()
+{
+    // A menu needs a place on the screen to open at.
+    if (! isShowing())
+        return;
+
+    auto menu = makeToolMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    const auto button = juce::Rectangle<int> (juce::roundToInt (plotRight() - 118.0f), 20, 118, 16);
     menu.showMenuAsync (juce::PopupMenu::Options()
                             .withTargetScreenArea (localAreaToGlobal (button))
                             .withMinimumWidth (130),
-        [safe] (int result)
-        {
-            // The chosen tool applies from the next press; the zoom is checked then.
-            if (safe != nullptr && result >= 1 && result <= DrawTool::count)
-            {
-                safe->drawTool = result - 1;
-                safe->repaint();
-            }
-        });
+        toolMenuResultHandler());
 }
 
 std::unique_ptr<juce::Drawable> EnvelopeEditor::makeToolIcon (int tool, juce::Colour colour) const

@@ -209,6 +209,7 @@ void EnvelopeEditor::mouseMove (const juce::MouseEvent& e)
 
 void EnvelopeEditor::mouseExit (const juce::MouseEvent&)
 {
+    lastMousePos = {-1.0f, -1.0f}; // a paste lands at the copied times again
     hoveredPoint = hoveredBend = -1;
     setMouseCursor (juce::MouseCursor::NormalCursor);
     repaint();
@@ -322,13 +323,15 @@ void EnvelopeEditor::pressRightButton (const juce::MouseEvent& e, int hit)
     }
 
     // The menu opens a moment later, unless a second right click replaced it by the value entry.
+    // It is about the curve and point pressed: a key, a tab or the host may change them first.
     const int generation = rightClickCounter;
     const auto screenPos = localPointToGlobal (e.position).roundToInt();
+    const auto target = pointRef (hit);
     juce::Component::SafePointer<EnvelopeEditor> safe (this);
-    juce::Timer::callAfterDelay (260, [safe, generation, hit, screenPos]
+    juce::Timer::callAfterDelay (260, [safe, generation, target, screenPos]
         {
-        if (safe != nullptr && safe->rightClickCounter == generation)
-            safe->showPointMenu (hit, screenPos); });
+        if (safe != nullptr && safe->rightClickCounter == generation && safe->isSameCurve (target))
+            safe->showPointMenu (safe->resolve (target), screenPos); });
     repaint();
 }
 
@@ -412,8 +415,9 @@ void EnvelopeEditor::scheduleDeletion (int index)
         if (ed.doubleClickCounter != generation || ed.mode != carriedMode || ed.clampedCurveIndex() != carriedCurve)
             return;
 
+        // A curve keeps two points.
         auto& pts = ed.currentCurve().points;
-        if (! (index > 0 && index < (int) pts.size()))
+        if (! (index > 0 && index < (int) pts.size() && pts.size() > 2))
             return;
         const auto& now = pts[(size_t) index];
         if (std::abs (now.t - t) > 1.0e-6f || std::abs (now.v - v) > 1.0e-5f * juce::jmax (1.0f, std::abs (v)))

@@ -2,6 +2,7 @@
 
 #include "state/FactoryArchive.h"
 #include "state/KeptGuiScale.h"
+#include "state/PresetFiles.h"
 #include "state/PresetFolders.h"
 #include "state/SafeFiles.h"
 #include "state/StateDocument.h"
@@ -10,20 +11,11 @@ namespace
 {
 const juce::String presetExtension (".tbpreset");
 const juce::Identifier guiScaleId ("guiScale");
-
-// A regular file of a sensible size parsed as XML; null for anything else.
-std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
-{
-    constexpr juce::int64 maxPresetBytes = 64 * 1024 * 1024;
-    if (! isReadableRegularFile (file) || file.getSize() > maxPresetBytes)
-        return {};
-    return parseStateDocumentText (file.loadFileAsString());
-}
 } // namespace
 
 bool TamblorProcessor::loadPreset (const juce::String& name)
 {
-    auto xml = readPresetXml (resolvePresetFile (name));
+    auto xml = readPresetDocument (resolvePresetFile (name));
     if (xml == nullptr)
         xml = readArchivePresetXml (name);
 
@@ -62,16 +54,7 @@ bool TamblorProcessor::savePreset (const juce::String& name)
     if (xml != nullptr)
         xml->removeAttribute (guiScaleId);
 
-    const auto writeDocument = [&xml] (const juce::File& temp)
-    {
-        juce::FileOutputStream out (temp);
-        if (! out.openedOk())
-            return false;
-        xml->writeTo (out, juce::XmlElement::TextFormat());
-        out.flush();
-        return out.getStatus().wasOk();
-    };
-    const bool written = xml != nullptr && file.getParentDirectory().createDirectory() && replaceFileSafely (file, writeDocument);
+    const bool written = xml != nullptr && file.getParentDirectory().createDirectory() && writePresetDocument (file, *xml);
 
     // A save that wrote nothing leaves the sound's name as it was.
     if (! written)

@@ -199,6 +199,50 @@ TEST (ReadAudioFile, LongFilesAndManyChannelsReadOnlyWhatTheSoundUses)
     }
 }
 
+TEST (ReadAudioFile, ACutFlacFileIsUnreadableNotSilent)
+{
+    // Cut inside the metadata, at the first frame, and inside the frames: each announces more
+    // frames than it holds. The whole file still reads.
+    TempFolder temp;
+    const auto whole = testFile ("formats/kick_long01.flac");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+
+    TamblorProcessor p;
+    const struct
+    {
+        size_t size;
+        bool readable;
+    } cases[] {{60, false}, {200, false}, {1000, false}, {bytes.getSize(), true}};
+    for (const auto& c : cases)
+    {
+        const auto file = temp.file ("cut.flac");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), c.size));
+        juce::AudioBuffer<float> audio;
+        double rate = 0.0;
+        juce::String name;
+        EXPECT_EQ (p.readAudioFile (file, audio, rate, name), c.readable) << c.size;
+        if (! c.readable)
+        {
+            EXPECT_EQ (p.importSampleFile (file, 0), "Cannot read this file") << c.size;
+        }
+    }
+
+    // A FLAC of real silence is read, and its import says so.
+    juce::AudioBuffer<float> silence (1, 44100);
+    silence.clear();
+    const auto silent = temp.file ("silent.flac");
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (silent);
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples()));
+    }
+    EXPECT_EQ (p.importSampleFile (silent, 0), "Sample is silent");
+}
+
 TEST (MixToMono, MeanOfTheChannels)
 {
     juce::AudioBuffer<float> stereo (2, 3);

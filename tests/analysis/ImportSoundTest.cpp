@@ -227,6 +227,44 @@ TEST_F (ImportTest, LeavingSynthesisAndComingBackRestoresItExactly)
     EXPECT_TRUE (identicalAudio (renderNote (p), sampleRender));
 }
 
+TEST_F (ImportTest, LeavingSynthesisKeepsNoCopyOfTheSoundInsideItsUndoStep)
+{
+    ASSERT_EQ (p.importSampleFile (kickFile ("Kick A"), 1), "");
+    const auto synthesis = soundText (p);
+    ASSERT_EQ (p.switchImportChoice (0), "");
+    ASSERT_TRUE (has ("synthMemory"));
+
+    ASSERT_NE (p.undoStack.back().fullState, nullptr);
+    EXPECT_FALSE (p.undoStack.back().fullState->hasAttribute ("synthMemory"));
+    p.undo();
+    EXPECT_TRUE (p.isSynthesisMode());
+    EXPECT_EQ (soundText (p), synthesis);
+}
+
+TEST_F (ImportTest, AMemoryTheRestoreWouldRefuseIsAnalysedAgainFromTheSource)
+{
+    // Another root, an empty document of ours, a document of another mode, and no XML at all:
+    // coming back to SYNTHESIS analyses the stored kick, which stays the sound's source.
+    for (const char* memory : {"<Other length=\"100\"/>", "<TamblorState/>",
+             "<TamblorState importChoice=\"0\"><PARAM id=\"length\" value=\"90\"/></TamblorState>", "not xml"})
+    {
+        TamblorProcessor q;
+        ASSERT_EQ (q.importSampleFile (kickFile ("Kick A"), 1), "");
+        ASSERT_EQ (q.switchImportChoice (0), "");
+        q.parameters.state.setProperty ("synthMemory", memory, nullptr);
+        const auto steps = q.undoStack.size();
+
+        EXPECT_EQ (q.switchImportChoice (1), "") << memory;
+        EXPECT_TRUE (q.isSynthesisMode()) << memory;
+        ASSERT_NE (source (q), nullptr) << memory;
+        EXPECT_EQ (source (q)->name, "Kick A") << memory;
+        EXPECT_NE (shape (q), nullptr) << memory;
+        EXPECT_NE (q.getParameterValue ("length"), 90.0f) << memory;
+        EXPECT_GT (testing_helpers::peak (renderNote (q)), 0.1f) << memory;
+        EXPECT_EQ (q.undoStack.size(), steps + 1) << memory;
+    }
+}
+
 TEST_F (ImportTest, AFreshImportForgetsTheOtherKicksSynthesisSound)
 {
     ASSERT_EQ (p.importSampleFile (kickFile ("Kick A"), 1), "");

@@ -28,10 +28,11 @@ size_t stateBytes (TamblorProcessor& p)
 }
 
 // Kicks whose SYNTHESIS spectrum or transposed pitch is not yet within the bounds the others
-// meet; they are held to looser ones so that they do not get worse.
+// meet: low, distorted kicks whose highs a 1024-point table per cycle smooths, and a distorted
+// kick and the many-hit rave kicks whose transposed pitch strays. They are held to looser bounds
+// so that they do not get worse.
 const std::set<juce::String> looseSpectrum {"kick02.ogg", "kick02_16bit.aiff", "kick_hiphop01.ogg",
-    "kick_hardcore01.ogg", "kick_hard01.ogg", "kick_hard01_stereo_24bit.wav", "kick_soft02.ogg", "kick_soft02.mp3",
-    "rave_kick01.ogg", "rave_kick02.ogg"};
+    "kick_hardcore01.ogg", "kick_hard01.ogg", "kick_hard01_stereo_24bit.wav"};
 const std::set<juce::String> looseTransposed {"kick_hardcore01.ogg", "rave_kick01.ogg", "rave_kick02.ogg"};
 } // namespace
 
@@ -80,7 +81,7 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                     p.renderOffline (up, p.getKeyHome() + 5, 1.0f);
                     const double cents = fidelity::pitchErrorCents (recording, fidelity::monoOf (up), rate, audible,
                         std::exp2 (5.0 / 12.0));
-                    EXPECT_LT (cents, looseTransposed.count (file.getFileName()) > 0 ? 800.0 : 150.0) << what;
+                    EXPECT_LT (cents, looseTransposed.count (file.getFileName()) > 0 ? 400.0 : 150.0) << what;
                 }
             }
     }

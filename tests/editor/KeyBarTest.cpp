@@ -292,6 +292,27 @@ TEST_F (KeyBarTest, HidingOrClosingLetsGoOfTheKeyAndTheWheel)
     EXPECT_EQ (takeQueue(), (std::vector<Message> {noteOff (38), bend (8192)}));
 }
 
+TEST_F (KeyBarTest, ClosingMidGlideDragEndsTheHostGesture)
+{
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+        int begins = 0, ends = 0;
+    } gestures;
+    auto* glide = processor->parameters.getParameter ("glide");
+    glide->addListener (&gestures);
+
+    auto& knob = bar->glideSlider;
+    knob.mouseDown (mouseEvent (knob, {13.0f, 13.0f}, {13.0f, 13.0f}));
+    knob.mouseDrag (mouseEvent (knob, {13.0f, 0.0f}, {13.0f, 13.0f}, juce::ModifierKeys::leftButtonModifier, 1, true));
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 0);
+    bar.reset();
+    EXPECT_EQ (gestures.ends, 1);
+    glide->removeListener (&gestures);
+}
+
 TEST_F (KeyBarTest, TypedBendRangesAreClampedAndUndoable)
 {
     wheel.setSize (54, 44);

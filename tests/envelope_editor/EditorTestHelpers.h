@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 // Reads and sets the editor's private state for the tests.
@@ -50,6 +51,20 @@ struct EnvelopeEditorProbe
     int hitTestBend (juce::Point<float> p) const { return ed.hitTestBend (p); }
     bool rubberBandActive() const { return ed.rubberBandActive; }
     bool zoomBarDragging() const { return ed.zoomBarDragging; }
+    juce::PopupMenu buildPointMenu (int index) const { return ed.buildPointMenu (index); }
+    // The menu opened for point index now, answered later with result.
+    std::function<void (int)> openMenuFor (int index) const
+    {
+        auto* editor = &ed;
+        const auto target = ed.pointRef (index);
+        return [editor, target] (int result) { editor->pointMenuChosen (target, result); };
+    }
+    void openValueEntry (int index) { ed.openValueEntry (index); }
+    void applyTypedValue (const juce::String& text) { ed.applyTypedValue (text); }
+    int editingPoint() const { return ed.editingPoint; }
+    juce::TextEditor& valueEditor() const { return ed.valueEditor; }
+    juce::String formatPointValue (const EnvelopePoint& p) const { return ed.formatPointValue (p); }
+    double cyclesUntil (float t) const { return ed.cyclesUntil (t); }
     bool isLogTime() const { return ed.isLogTime(); }
     // DRAW tools
     std::vector<std::pair<float, float>>& stroke() const { return ed.stroke; }
@@ -59,6 +74,8 @@ struct EnvelopeEditorProbe
     float visibleSpanMs() const { return ed.visibleSpanMs(); }
     const juce::MouseCursor& toolCursor (int tool) const { return ed.toolCursor (tool); }
     std::unique_ptr<juce::Drawable> makeToolIcon (int tool, juce::Colour c) const { return ed.makeToolIcon (tool, c); }
+    juce::PopupMenu makeToolMenu() const { return ed.makeToolMenu(); }
+    std::function<void (int)> toolMenuResultHandler() const { return ed.toolMenuResultHandler(); }
 };
 
 namespace editor_testing

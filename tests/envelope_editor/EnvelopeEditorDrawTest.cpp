@@ -587,3 +587,39 @@ TEST_F (EditorFixture, TheToolButtonShowsTheChosenToolsIcon)
         EXPECT_GT (lit, 4);
     }
 }
+
+TEST_F (EditorFixture, TheToolMenuListsTheToolsAndSetsTheChosenOne)
+{
+    probe().drawTool() = DrawTool::fade;
+    const char* const texts[] {"Complex", "Smooth", "Eraser", "Fade", "Glue"};
+    const auto menu = probe().makeToolMenu();
+    int row = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next(); ++row)
+    {
+        const auto& item = it.getItem();
+        SCOPED_TRACE (row);
+        ASSERT_LT (row, 5);
+        EXPECT_EQ (item.text, texts[row]);
+        EXPECT_EQ (item.itemID, row + 1);
+        EXPECT_EQ (item.isTicked, row == 3);
+        EXPECT_NE (item.image, nullptr);
+    }
+    EXPECT_EQ (row, 5);
+
+    // Chosen: the tool for the next press; dismissed or out of range: no change.
+    const auto handler = probe().toolMenuResultHandler();
+    const struct
+    {
+        int result, tool;
+    } results[] {{5, DrawTool::glue}, {0, DrawTool::glue}, {6, DrawTool::glue}, {-1, DrawTool::glue}, {1, DrawTool::complex}, {3, DrawTool::eraser}};
+    for (const auto& r : results)
+    {
+        handler (r.result);
+        EXPECT_EQ (probe().drawTool(), r.tool) << r.result;
+    }
+    EXPECT_EQ (probe().strokeTool(), DrawTool::complex);
+
+    // A result arriving after the editor closed is ignored.
+    ed.reset();
+    handler (2);
+}

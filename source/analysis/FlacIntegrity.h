@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Whether a FLAC file is long enough to hold the frames its header announces. The framework's
+// FLAC reader turns frames it cannot decode into silence, so a file cut short would otherwise
+// read as a silent kick. `numSamples` is the length the reader reports. True for files that are
+// not FLAC streams (nothing to check). Message thread.
+bool flacHoldsItsFrames (const juce::File& file, juce::int64 numSamples);

@@ -1,0 +1,620 @@
+#include "EditorTestHelpers.h"
+
+#include "../TestHelpers.h"
+
+#include <cmath>
+
+using namespace editor_testing;
+
+namespace
+{
+const juce::ModifierKeys ctrl {juce::ModifierKeys::ctrlModifier};
+const juce::ModifierKeys ctrlShift {juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier};
+const juce::ModifierKeys shift {juce::ModifierKeys::shiftModifier};
+
+juce::KeyPress key (int code, juce::ModifierKeys mods = {}, juce::juce_wchar text = 0)
+{
+    return juce::KeyPress (code, mods, text);
+}
+
+bool allFinite (const Envelope& e)
+{
+    for (const auto& p : e.points)
+        if (! std::isfinite (p.t) || ! std::isfinite (p.v) || ! std::isfinite (p.c) || ! std::isfinite (p.lockPhase))
+            return false;
+    return true;
+}
+} // namespace
+
+class EditorKeys : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        ed->onMessage = [this] (const juce::String& m) { messages.add (m); };
+    }
+
+    void hover (juce::Point<float> p) { ed->mouseMove (mouseEvent (*ed, p)); }
+    void leave() { ed->mouseExit (mouseEvent (*ed, {-10.0f, -10.0f})); }
+    bool press (const juce::KeyPress& k) { return ed->keyPressed (k); }
+    using EditorFixture::press;
+
+    size_t undos() const { return proc->undoStack.size(); }
+    const std::vector<EnvelopePoint>& pitchPoints() { return (keep = published())->pitch.points; }
+    const std::vector<EnvelopePoint>& ampPoints() { return (keep = published())->amp.points; }
+
+    EnvelopeSet fivePoints()
+    {
+        EnvelopeSet set;
+        set.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 1000.0f}, {0.1f, 400.0f}, {0.3f, 120.0f}, {0.6f, 60.0f}, {1.0f, 45.0f}});
+        set.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {0.2f, 0.8f}, {0.4f, 0.5f}, {0.7f, 0.2f}, {1.0f, 0.0f}});
+        return set;
+    }
+
+    juce::StringArray messages;
+    std::shared_ptr<const EnvelopeSet> keep;
+};
+
+TEST_F (EditorKeys, DeleteKeysAndTheirUndoSteps)
+{
+    publish (fivePoints());
+
+    // Backspace with nothing selected deletes the hovered point: one step.
+    ed->setMode (EnvelopeEditor::amp);
+    hover (probe().pointPos (2));
+    EXPECT_TRUE (press (key (juce::KeyPress::backspaceKey)));
+    EXPECT_EQ (ampPoints().size(), 4u);
+    EXPECT_FLOAT_EQ (ampPoints()[2].t, 0.7f);
+    EXPECT_EQ (undos(), 1u);
+
+    // Over the first point, or the last outside PITCH: nothing, and no step.
+    for (int i : {0, 3})
+    {
+        hover (probe().pointPos (i));
+        EXPECT_TRUE (press (key (juce::KeyPress::deleteKey))) << i;
+        EXPECT_EQ (ampPoints().size(), 4u) << i;
+    }
+    // Only protected points selected: no step either.
+    probe().selection() = {0, 3};
+    EXPECT_TRUE (press (key (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (ampPoints().size(), 4u);
+    EXPECT_EQ (undos(), 1u);
+
+    // In PITCH the last point may go, but a curve keeps two points.
+    ed->setMode (EnvelopeEditor::pitch);
+    probe().selection() = {1, 2, 3, 4};
+    EXPECT_TRUE (press (key (juce::KeyPress::deleteKey)));
+    ASSERT_EQ (pitchPoints().size(), 2u);
+    EXPECT_FLOAT_EQ (pitchPoints()[0].t, 0.0f);
+    EXPECT_EQ (undos(), 2u);
+    probe().selection() = {1};
+    press (key (juce::KeyPress::deleteKey));
+    EXPECT_EQ (pitchPoints().size(), 2u);
+    EXPECT_EQ (undos(), 2u);
+
+    // A double-click on it neither.
+    doubleClick (probe().pointPos (1));
+    testing_helpers::pumpMessages (450);
+    EXPECT_EQ (pitchPoints().size(), 2u);
+    EXPECT_EQ (undos(), 2u);
+
+    // With a modifier Delete is not ours.
+    EXPECT_FALSE (press (key (juce::KeyPress::deleteKey, shift)));
+}
+
+TEST_F (EditorKeys, SelectionViewAndUndoKeys)
+{
+    publish (fivePoints());
+    ed->setMode (EnvelopeEditor::amp);
+    auto p = probe();
+
+    EXPECT_TRUE (press (key ('a', ctrl))); // letters in either case
+    EXPECT_EQ (p.selection(), (std::set<int> {1, 2, 3}));
+    EXPECT_TRUE (press (key (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (p.selection().empty());
+    EXPECT_TRUE (press (key ('A', ctrl)));
+    EXPECT_EQ (p.selection().size(), 3u);
+
+    EnvelopeSet two;
+    two.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {1.0f, 0.0f}});
+    publish (two);
+    press (key ('a', ctrl));
+    EXPECT_TRUE (p.selection().empty());
+
+    // Zoom and pan: "+" and "_" as typed, whatever key makes them.
+    struct ViewCase
+    {
+        const char* what;
+        juce::KeyPress k;
+        float span;
+    };
+    const ViewCase views[] {
+        {"+ typed with shift", key ('=', shift, '+'), 0.5f},
+        {"=", key ('=', {}, '='), 0.25f},
+        {"up arrow", key (juce::KeyPress::upKey), 0.125f},
+        {"_ typed with shift", key ('-', shift, '_'), 0.25f},
+        {"-", key ('-', {}, '-'), 0.5f},
+        {"down arrow", key (juce::KeyPress::downKey), 1.0f},
+    };
+    for (const auto& v : views)
+    {
+        EXPECT_TRUE (press (v.k)) << v.what;
+        EXPECT_NEAR (p.viewEnd() - p.viewStart(), v.span, 1.0e-6f) << v.what;
+    }
+
+    ed->setView (0.4f, 0.2f);
+    EXPECT_TRUE (press (key (juce::KeyPress::rightKey)));
+    EXPECT_NEAR (p.viewStart(), 0.42f, 1.0e-6f);
+    EXPECT_TRUE (press (key (juce::KeyPress::leftKey)));
+    EXPECT_NEAR (p.viewStart(), 0.4f, 1.0e-6f);
+    EXPECT_FALSE (press (key (juce::KeyPress::leftKey, shift))); // reaches the parent
+    EXPECT_NEAR (p.viewStart(), 0.4f, 1.0e-6f);
+    EXPECT_TRUE (press (key ('0', {}, '0')));
+    EXPECT_FLOAT_EQ (p.viewEnd() - p.viewStart(), 1.0f);
+
+    // Ctrl+Z undoes, Ctrl+Shift+Z redoes, and the curve shown follows.
+    doubleClick ({300.0f, 300.0f});
+    ASSERT_EQ (p.curve().points.size(), 3u);
+    EXPECT_TRUE (press (key ('z', ctrl)));
+    EXPECT_EQ (p.curve().points.size(), 2u);
+    EXPECT_TRUE (press (key ('Z', ctrlShift)));
+    EXPECT_EQ (p.curve().points.size(), 3u);
+    EXPECT_FALSE (press (key ('x')));
+}
+
+TEST_F (EditorKeys, UndoKeysWaitForTheGestureToEnd)
+{
+    ed->setMode (EnvelopeEditor::amp);
+    doubleClick ({300.0f, 300.0f});
+    const size_t before = undos();
+    const auto from = probe().pointPos (1);
+    press (from, leftButton);
+    drag (from + juce::Point<float> (10.0f, 20.0f));
+    const auto moved = probe().curve().points[1];
+
+    for (int repeat = 0; repeat < 5; ++repeat)
+    {
+        EXPECT_TRUE (press (key ('z', ctrl)));
+        EXPECT_TRUE (press (key ('z', ctrlShift)));
+    }
+    EXPECT_EQ (undos(), before + 1); // the drag's own step is still there
+    EXPECT_FLOAT_EQ (probe().curve().points[1].t, moved.t);
+    release (from + juce::Point<float> (10.0f, 20.0f));
+
+    press (key ('z', ctrl));
+    EXPECT_EQ (undos(), before);
+}
+
+TEST_F (EditorKeys, CopyAndPasteAcrossCurvesAndInstances)
+{
+    publish (fivePoints());
+    proc->setParameterValue ("pitchOffset", 12.0f);
+    ed->setMode (EnvelopeEditor::pitch);
+    auto p = probe();
+
+    // Nothing selected: nothing copied, and nothing to paste after it.
+    EXPECT_TRUE (press (key ('c', ctrl)));
+    EXPECT_EQ (messages.strings.getLast(), "SELECT POINTS TO COPY");
+    press (key ('v', ctrl));
+    EXPECT_EQ (messages.strings.getLast(), "NOTHING TO PASTE");
+    EXPECT_EQ (undos(), 0u);
+
+    // Pitch points 400 Hz and 120 Hz into AMP land clamped to 0..1, at their copied times with the
+    // mouse outside the plot, never locked.
+    auto set = fivePoints();
+    set.pitch.points[1].lock = true;
+    set.pitch.points[2].keyFrom = true;
+    publish (set);
+    p.selection() = {1, 2};
+    press (key ('c', ctrl));
+    EXPECT_EQ (messages.strings.getLast(), "2 POINTS COPIED");
+
+    ed->setMode (EnvelopeEditor::amp);
+    press (key ('v', ctrl));
+    EXPECT_EQ (messages.strings.getLast(), "2 POINTS PASTED");
+    ASSERT_EQ (ampPoints().size(), 7u);
+    EXPECT_EQ (undos(), 1u);
+    for (float t : {0.1f, 0.3f})
+    {
+        const auto it = std::find_if (ampPoints().begin(), ampPoints().end(), [t] (const auto& q) { return std::abs (q.t - t) < 1.0e-6f; });
+        ASSERT_NE (it, ampPoints().end()) << t;
+        EXPECT_FLOAT_EQ (it->v, 1.0f) << t;
+        EXPECT_FALSE (it->lock || it->keyFrom) << t;
+    }
+    EXPECT_EQ (p.selection(), (std::set<int> {1, 3}));
+
+    // Unit values into PITCH of another editor on another processor: clamped to the sounding
+    // range, 20 Hz sounding (10 Hz stored with +12 semitones).
+    p.selection() = {1, 2};
+    press (key ('c', ctrl));
+    TamblorProcessor otherProc;
+    otherProc.setParameterValue ("pitchOffset", 12.0f);
+    EnvelopeEditor other (otherProc);
+    other.setSize (980, 420);
+    EnvelopeEditorProbe op {other};
+    // With the mouse over the plot the earliest point lands under it, the others keep their spacing.
+    other.mouseMove (mouseEvent (other, {52.0f + 0.5f * 912.0f, 200.0f}));
+    ASSERT_TRUE (other.keyPressed (key ('v', ctrl)));
+    const auto& pts = op.curve().points;
+    ASSERT_EQ (pts.size(), 5u);
+    ASSERT_EQ (op.selection().size(), 2u);
+    const auto first = pts[(size_t) *op.selection().begin()], second = pts[(size_t) *op.selection().rbegin()];
+    EXPECT_NEAR (first.t, 0.5f, 1.0e-4f);
+    EXPECT_NEAR (second.t - first.t, 0.1f, 1.0e-4f);
+    EXPECT_NEAR (first.v, 10.0f, 1.0e-3f);
+    EXPECT_NEAR (second.v, 10.0f, 1.0e-3f);
+
+    // In AMP a point at or after the last point's time is dropped; 0 pasted makes no step.
+    ed->setMode (EnvelopeEditor::amp);
+    p.selection() = {(int) p.curve().points.size() - 1};
+    press (key ('c', ctrl));
+    const size_t before = undos();
+    press (key ('v', ctrl));
+    EXPECT_EQ (messages.strings.getLast(), "0 POINTS PASTED");
+    EXPECT_EQ (undos(), before);
+}
+
+TEST_F (EditorKeys, HostileClipboardTextLeavesTheCurveSound)
+{
+    publish (fivePoints());
+    ed->setMode (EnvelopeEditor::amp);
+    const auto before = probe().curve().points;
+
+    juce::String tenThousand ("<BorvanePoints kind=\"unit\">");
+    for (int i = 0; i < 10000; ++i)
+        tenThousand << "<pt t=\"" << (0.0001 * i) << "\" v=\"0.5\"/>";
+    tenThousand << "</BorvanePoints>";
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        size_t added;
+    };
+    const Case cases[] {
+        {"empty", "", 0},
+        {"10 MB", juce::String::repeatedString ("x", 10 * 1024 * 1024), 0},
+        {"another program's text", "Hello <b>world</b> 0.5 0.25", 0},
+        {"nan and inf", "<BorvanePoints kind=\"pitch\"><pt t=\"nan\" v=\"0.5\"/><pt t=\"0.5\" v=\"inf\"/><pt t=\"0.55\" v=\"nan\"/></BorvanePoints>", 0},
+        {"1e30", "<BorvanePoints kind=\"unit\"><pt t=\"0.5\" v=\"1e30\" c=\"1e30\" lp=\"1e30\"/><pt t=\"1e30\" v=\"0.5\"/></BorvanePoints>", 1},
+        {"10 000 points", tenThousand, 0},
+        {"broken XML", "<BorvanePoints kind=\"unit\"><pt t=\"0.5\" v=", 0},
+    };
+
+    EXPECT_TRUE (press (key ('c', ctrl))); // empties the in-process clipboard too
+    for (const auto& c : cases)
+    {
+        juce::SystemClipboard::copyTextToClipboard (c.text);
+        publish (fivePoints());
+        const size_t undoBefore = undos();
+        EXPECT_TRUE (press (key ('v', ctrl))) << c.what;
+        const auto& pts = probe().curve().points;
+        EXPECT_EQ (pts.size(), before.size() + c.added) << c.what;
+        EXPECT_TRUE (allFinite (probe().curve())) << c.what;
+        for (const auto& q : pts)
+        {
+            EXPECT_TRUE (q.v >= 0.0f && q.v <= 1.0f && q.c >= -1.0f && q.c <= 1.0f) << c.what;
+        }
+        EXPECT_EQ (undos(), undoBefore + (c.added > 0 ? 1 : 0)) << c.what;
+    }
+}
+
+//==============================================================================
+TEST_F (EditorKeys, PointMenuItemsByModeAndPoint)
+{
+    auto set = fivePoints();
+    set.pitch.points[2].lock = true;
+    set.pitch.points[3].keyFrom = true;
+    set.curves[14] = makeCurve (EnvelopeKind::amp, {{0.0f, 0.5f}, {0.5f, 0.7f}, {1.0f, 0.2f}});
+    publish (set);
+    proc->setParameterValue ("masterLPSlope", 2.0f);
+
+    struct Item
+    {
+        bool enabled, ticked;
+    };
+    const auto items = [] (const juce::PopupMenu& m)
+    {
+        std::map<int, Item> out;
+        for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
+        {
+            const auto& i = it.getItem();
+            if (i.itemID != 0)
+                out[i.itemID] = {i.isEnabled, i.isTicked};
+        }
+        return out;
+    };
+
+    struct Row
+    {
+        const char* what;
+        int mode, curve, point;
+        std::set<int> selection;
+        std::map<int, std::pair<bool, bool>> expected; // id -> (enabled, ticked)
+        juce::String deleteText;
+    };
+    const Row rows[] {
+        {"pitch, first point", EnvelopeEditor::pitch, 0, 0, {}, {{1, {false, false}}, {3, {false, false}}, {4, {true, false}}, {5, {true, false}}, {2, {false, false}}}, "Delete"},
+        {"pitch, locked point", EnvelopeEditor::pitch, 0, 2, {2}, {{1, {true, true}}, {3, {true, false}}, {4, {true, false}}, {5, {true, false}}, {2, {true, false}}}, "Delete"},
+        {"pitch, keytrack point", EnvelopeEditor::pitch, 0, 3, {}, {{1, {true, false}}, {3, {true, true}}, {4, {true, false}}, {5, {true, false}}, {2, {true, false}}}, "Delete"},
+        {"pitch, last point", EnvelopeEditor::pitch, 0, 4, {}, {{1, {true, false}}, {3, {true, false}}, {4, {true, false}}, {5, {true, false}}, {2, {true, false}}}, "Delete"},
+        {"pitch, no point, two selected", EnvelopeEditor::pitch, 0, -1, {1, 2}, {{1, {false, false}}, {3, {false, false}}, {4, {false, false}}, {5, {true, false}}, {2, {true, false}}}, "Delete 2 points"},
+        {"amp, last point", EnvelopeEditor::amp, 0, 4, {}, {{5, {true, false}}, {2, {false, false}}}, "Delete"},
+        {"amp, middle point", EnvelopeEditor::amp, 0, 2, {}, {{5, {true, false}}, {2, {true, false}}}, "Delete"},
+        {"HIGH CUT curve, 3 points", EnvelopeEditor::knob, 14, 1, {}, {{5, {false, false}}, {20, {true, false}}, {21, {true, false}}, {22, {true, true}}, {23, {true, false}}, {24, {true, false}}, {2, {true, false}}}, "Delete"},
+        {"DRIVE curve: no slopes", EnvelopeEditor::knob, 0, 0, {}, {{5, {false, false}}, {2, {false, false}}}, "Delete"},
+    };
+
+    for (const auto& r : rows)
+    {
+        ed->curveIndex = r.curve;
+        ed->setMode (r.mode);
+        probe().selection() = r.selection;
+        const auto menu = probe().buildPointMenu (r.point);
+        const auto got = items (menu);
+        EXPECT_EQ (got.size(), r.expected.size()) << r.what;
+        for (const auto& [id, want] : r.expected)
+        {
+            ASSERT_EQ (got.count (id), 1u) << r.what << " item " << id;
+            EXPECT_EQ (got.at (id).enabled, want.first) << r.what << " item " << id;
+            EXPECT_EQ (got.at (id).ticked, want.second) << r.what << " item " << id;
+        }
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            if (it.getItem().itemID == 2)
+            {
+                EXPECT_EQ (it.getItem().text, r.deleteText) << r.what;
+            }
+            else if (it.getItem().itemID == 22)
+            {
+                EXPECT_EQ (it.getItem().text, "Slope 24 dB / oct");
+            }
+        }
+    }
+}
+
+TEST_F (EditorKeys, PointMenuActsOnlyOnWhatItWasOpenedFor)
+{
+    publish (fivePoints());
+    ed->setMode (EnvelopeEditor::pitch);
+
+    // Phase lock and keytrack: one step each.
+    probe().openMenuFor (2) (1);
+    EXPECT_TRUE (pitchPoints()[2].lock);
+    probe().openMenuFor (3) (3);
+    EXPECT_TRUE (pitchPoints()[3].keyFrom);
+    EXPECT_EQ (undos(), 2u);
+
+    // Dismissed: nothing, no step.
+    probe().openMenuFor (1) (0);
+    EXPECT_EQ (undos(), 2u);
+
+    // The point deleted by Backspace while the menu was open: its lock item does nothing.
+    auto lockOne = probe().openMenuFor (1);
+    probe().selection() = {1};
+    press (key (juce::KeyPress::backspaceKey));
+    EXPECT_EQ (undos(), 3u);
+    lockOne (1);
+    EXPECT_EQ (undos(), 3u);
+    EXPECT_TRUE (pitchPoints()[1].lock); // the locked point that moved up to index 1 keeps it
+
+    // Another tab meanwhile: nothing on that curve.
+    auto deleteOne = probe().openMenuFor (1);
+    ed->setMode (EnvelopeEditor::amp);
+    deleteOne (2);
+    EXPECT_EQ (ampPoints().size(), 5u);
+    EXPECT_EQ (undos(), 3u);
+
+    // The host replaced the curve: index 1 is another point now, the menu's point is gone.
+    ed->setMode (EnvelopeEditor::pitch);
+    auto keyOne = probe().openMenuFor (1);
+    publish (fivePoints());
+    keyOne (3);
+    EXPECT_FALSE (pitchPoints()[1].keyFrom);
+    EXPECT_EQ (undos(), 3u);
+
+    // Set value... opens the entry; the typed value is the one step.
+    probe().openMenuFor (2) (4);
+    EXPECT_EQ (probe().editingPoint(), 2);
+    probe().applyTypedValue ("A1");
+    EXPECT_NEAR (pitchPoints()[2].v, 110.0f, 0.01f);
+    EXPECT_EQ (undos(), 4u);
+}
+
+TEST_F (EditorKeys, SimplifyKeepsFlaggedPointsAndRecordsOnlyChanges)
+{
+    EnvelopeSet set;
+    std::initializer_list<std::pair<float, float>> line {{0.0f, 1.0f}, {0.1f, 0.9f}, {0.2f, 0.8f}, {0.3f, 0.7f}, {0.4f, 0.6f}, {0.5f, 0.5f}, {1.0f, 0.0f}};
+    set.amp = makeCurve (EnvelopeKind::amp, line);
+    set.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 800.0f}, {0.1f, 400.0f}, {0.2f, 200.0f}, {0.3f, 100.0f}, {0.4f, 50.0f}, {1.0f, 50.0f}});
+    set.pitch.points[2].lock = true;
+    set.pitch.points[3].keyFrom = true;
+    set.pitch.points[1].c = 0.3f;
+    publish (set);
+
+    // A straight line: the middle points go.
+    ed->setMode (EnvelopeEditor::amp);
+    probe().openMenuFor (-1) (5);
+    EXPECT_EQ (ampPoints().size(), 2u);
+    EXPECT_EQ (undos(), 1u);
+
+    // Nothing left to take away: no step.
+    probe().openMenuFor (-1) (5);
+    EXPECT_EQ (undos(), 1u);
+
+    // The pitch curve halves per step (a straight line in octaves) up to 0.4: only the lock and
+    // the key stay on that line.
+    ed->setMode (EnvelopeEditor::pitch);
+    probe().openMenuFor (-1) (5);
+    const auto& pts = pitchPoints();
+    ASSERT_EQ (pts.size(), 5u); // 0, the lock, the key, the corner at 0.4 and the end
+    EXPECT_FLOAT_EQ (pts[1].t, 0.2f);
+    EXPECT_TRUE (pts[1].lock);
+    EXPECT_FLOAT_EQ (pts[2].t, 0.3f);
+    EXPECT_TRUE (pts[2].keyFrom);
+    EXPECT_EQ (undos(), 2u);
+}
+
+//==============================================================================
+TEST_F (EditorKeys, TypedValues)
+{
+    struct Case
+    {
+        const char* typed;
+        int mode;
+        float offset, from, expected; // expected < 0: no change
+    };
+    const float none = -1.0f;
+    const Case cases[] {
+        {"A1", EnvelopeEditor::pitch, 0.0f, 200.0f, 110.0f},
+        {"a1", EnvelopeEditor::pitch, 0.0f, 200.0f, 110.0f},
+        {"A1", EnvelopeEditor::pitch, 12.0f, 200.0f, 55.0f},
+        {"100", EnvelopeEditor::pitch, 0.0f, 200.0f, 100.0f},
+        {"100hz", EnvelopeEditor::pitch, 0.0f, 200.0f, 100.0f},
+        {"100 Hz", EnvelopeEditor::pitch, 0.0f, 200.0f, 100.0f},
+        {"5000", EnvelopeEditor::pitch, 0.0f, 200.0f, 4000.0f},
+        {"5000", EnvelopeEditor::pitch, 12.0f, 200.0f, 2000.0f},
+        {"10", EnvelopeEditor::pitch, 0.0f, 200.0f, 20.0f},
+        {"1", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"+25", EnvelopeEditor::pitch, 0.0f, 110.0f, 110.0f * std::pow (2.0f, 0.25f / 12.0f)},
+        {"+25 ct", EnvelopeEditor::pitch, 0.0f, 112.0f, 110.0f * std::pow (2.0f, 0.25f / 12.0f)},
+        {"+0", EnvelopeEditor::pitch, 0.0f, 112.0f, 110.0f},
+        {"-50 cents", EnvelopeEditor::pitch, 0.0f, 110.0f, 110.0f * std::pow (2.0f, -0.5f / 12.0f)},
+        {"C3", EnvelopeEditor::pitch, 0.0f, 200.0f, 261.6256f},
+        {"A4", EnvelopeEditor::pitch, 0.0f, 200.0f, 880.0f},
+        {"Bb1", EnvelopeEditor::pitch, 0.0f, 200.0f, 116.5409f},
+        {"C#2 +12", EnvelopeEditor::pitch, 0.0f, 200.0f, 138.5913f * std::pow (2.0f, 0.12f / 12.0f)},
+        {"A-1", EnvelopeEditor::pitch, 0.0f, 200.0f, 27.5f},
+        {"A-2", EnvelopeEditor::pitch, 0.0f, 200.0f, 20.0f}, // 13.75 Hz, clamped
+        {"Cb2", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"H2", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"A", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"nan", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"inf", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"+nan", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"+inf", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"+1e400", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"C99999999999", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"C9", EnvelopeEditor::pitch, 0.0f, 200.0f, none}, // MIDI 132 is no note
+        {"A1 nan", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"", EnvelopeEditor::pitch, 0.0f, 200.0f, none},
+        {"50", EnvelopeEditor::amp, 0.0f, 0.2f, 0.5f},
+        {"50 %", EnvelopeEditor::amp, 0.0f, 0.2f, 0.5f},
+        {"150", EnvelopeEditor::amp, 0.0f, 0.2f, 1.0f},
+        {"-20", EnvelopeEditor::amp, 0.0f, 0.2f, 0.0f},
+        {"12.5", EnvelopeEditor::dist, 0.0f, 0.2f, 0.125f},
+        {"nan", EnvelopeEditor::amp, 0.0f, 0.2f, none},
+        {"abc", EnvelopeEditor::amp, 0.0f, 0.2f, none},
+        {"1e400", EnvelopeEditor::amp, 0.0f, 0.2f, 1.0f}, // read as 1400 %
+    };
+
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        proc->setParameterValue ("pitchOffset", c.offset);
+        EnvelopeSet set;
+        set.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 1000.0f}, {0.3f, c.from}, {1.0f, 40.0f}});
+        set.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {0.3f, c.from}, {1.0f, 0.0f}});
+        set.dist = set.amp;
+        publish (set);
+        ed->setMode (c.mode);
+        probe().openValueEntry (1);
+        ASSERT_EQ (probe().editingPoint(), 1);
+        probe().applyTypedValue (c.typed);
+
+        const auto& v = probe().curve().points[1].v;
+        EXPECT_TRUE (std::isfinite (v)) << c.typed;
+        if (c.expected < 0.0f)
+        {
+            EXPECT_FLOAT_EQ (v, c.from) << c.typed << " offset " << c.offset;
+            EXPECT_EQ (undos(), 0u) << c.typed;
+        }
+        else
+        {
+            EXPECT_NEAR (v, c.expected, 1.0e-3f * juce::jmax (1.0f, c.expected)) << c.typed << " offset " << c.offset;
+            EXPECT_EQ (undos(), 1u) << c.typed;
+        }
+    }
+}
+
+TEST_F (EditorKeys, TypedNoteMovesTheUnlockedSelectionAndKnobTexts)
+{
+    // Two selected points move by the same interval; a locked one stays; the clamp is the
+    // sounding range: with +12 a 35 Hz point may go down to 10 Hz stored.
+    proc->setParameterValue ("pitchOffset", 12.0f);
+    EnvelopeSet set;
+    set.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 1000.0f}, {0.3f, 100.0f}, {0.5f, 35.0f}, {0.7f, 30.0f}, {1.0f, 25.0f}});
+    set.pitch.points[3].lock = true;
+    publish (set);
+    ed->setMode (EnvelopeEditor::pitch);
+    probe().selection() = {1, 2, 3};
+    probe().openValueEntry (1);
+    probe().applyTypedValue ("50"); // 50 Hz sounding = 25 Hz stored: a quarter
+    const auto& pts = probe().curve().points;
+    EXPECT_NEAR (pts[1].v, 25.0f, 1.0e-3f);
+    EXPECT_NEAR (pts[2].v, 10.0f, 1.0e-3f); // 8.75 stored would sound below 20 Hz
+    EXPECT_FLOAT_EQ (pts[3].v, 30.0f);
+    EXPECT_FLOAT_EQ (pts[4].v, 25.0f);
+
+    // Shown values.
+    EXPECT_EQ (probe().formatPointValue (EnvelopePoint {0.0f, 27.5f}), "A0"); // 55 Hz sounding
+    ed->setMode (EnvelopeEditor::amp);
+    EXPECT_EQ (probe().formatPointValue (EnvelopePoint {0.0f, 0.456f}), "46 %");
+
+    // A knob curve takes the knob's own texts.
+    ed->curveIndex = 12; // OUTPUT
+    ed->setMode (EnvelopeEditor::knob);
+    auto* param = proc->parameters.getParameter (paramCurveIds[12]);
+    ASSERT_NE (param, nullptr);
+    probe().openValueEntry (0);
+    const auto shown = probe().valueEditor().getText();
+    EXPECT_EQ (shown, probe().knobValueText (probe().curve().points[0].v));
+    const float target = 0.25f;
+    const auto text = param->getText (target, 64) + " " + param->getLabel();
+    probe().applyTypedValue (text);
+    EXPECT_NEAR (probe().curve().points[0].v, target, 0.01f);
+    const size_t steps = undos();
+    probe().openValueEntry (0);
+    probe().applyTypedValue ("nan");
+    EXPECT_NEAR (probe().curve().points[0].v, target, 0.01f);
+    EXPECT_EQ (undos(), steps);
+}
+
+//==============================================================================
+TEST_F (EditorKeys, GlueCutsWholeCyclesOrLocksThePhase)
+{
+    // A 100 ms kick at a steady 50 Hz.
+    proc->setParameterValue ("length", 100.0f);
+    EnvelopeSet set;
+    set.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 50.0f}, {1.0f, 50.0f}});
+    publish (set);
+    EXPECT_NEAR (probe().cyclesUntil (0.5f), 2.5, 1.0e-3);
+
+    // Nothing at the very end, nothing for no distance: no step either.
+    ed->glueWaveform (0.02, 0.0999);
+    ed->glueWaveform (0.02, 0.02);
+    EXPECT_EQ (undos(), 0u);
+
+    // From 30 ms back to 20 ms, in AMP: a lock at 20 ms with the phase of 30 ms (1.5 cycles),
+    // and the AMP selection is left alone.
+    ed->setMode (EnvelopeEditor::amp);
+    probe().selection() = {1};
+    ed->glueWaveform (0.03, 0.02);
+    ASSERT_EQ (pitchPoints().size(), 3u);
+    EXPECT_NEAR (pitchPoints()[1].t, 0.2f, 1.0e-6f);
+    EXPECT_TRUE (pitchPoints()[1].lock);
+    EXPECT_NEAR (pitchPoints()[1].lockPhase, 0.5f, 2.0e-3f); // within a sample
+    EXPECT_EQ (probe().selection(), std::set<int> {1});
+    EXPECT_EQ (undos(), 1u);
+
+    // 20 ms to 35 ms is 0.75 cycles: one whole cycle (20 ms) is cut from 20 ms on, so an AMP
+    // point at 60 ms moves to 40 ms.
+    set.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {0.6f, 0.5f}, {1.0f, 0.0f}});
+    publish (set);
+    ed->glueWaveform (0.02, 0.035);
+    EXPECT_EQ (undos(), 2u);
+    EXPECT_NEAR (ampPoints()[1].t, 0.4f, 1.0e-3f);
+    EXPECT_EQ (probe().curve().points.size(), 3u);
+}
