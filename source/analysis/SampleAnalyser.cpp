@@ -234,9 +234,11 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
     // kick ends: from there its fundamental is followed to the end of the segment.
     const size_t junction = scan.cycles.size();
     const float followedFrom = scan.lastEnd; // seconds
-    if (precise)
+    // A scan that ran to the end of the signal leaves nothing to follow.
+    const auto& lastScanned = scan.cycles.back();
+    if (precise && (float) n - lastScanned.endCrossing > 2.0f * (lastScanned.endCrossing - lastScanned.startCrossing))
     {
-        const auto followed = followFundamental (work.data(), n, srf, scan.cycles.back().endCrossing);
+        const auto followed = followFundamental (work.data(), n, srf, lastScanned.endCrossing);
         scan.cycles.insert (scan.cycles.end(), followed.begin(), followed.end());
         if (! followed.empty())
             scan.lastEnd = followed.back().endCrossing / srf;
