@@ -60,20 +60,25 @@ std::vector<CycleRecord> followFundamental (const float* work, int n, float samp
     if (f0 <= 0.0f)
         return cycles;
 
-    // The whole segment is filtered, so that the guide has no edge where the scan stopped.
-    std::vector<float> guide (work, work + n);
-    // Also high-passed at the lowest pitch, so that a slow one-sided swing does not hide crossings.
-    butterworthZeroPhase (guide.data(), n, sampleRate, std::min (2.5f * f0, 0.4f * sampleRate), false);
-    butterworthZeroPhase (guide.data(), n, sampleRate, lowestHz, true);
+    // Filtered from 100 ms before the scan stopped, so that the guide's edge has died away where
+    // it is read; also high-passed at the lowest pitch, so that a slow one-sided swing does not
+    // hide crossings. guide[i] holds the guide at sample lead + i.
+    const int lead = std::max (0, from - (int) (0.1f * sampleRate));
+    std::vector<float> guide (work + lead, work + n);
+    const int count = n - lead;
+    butterworthZeroPhase (guide.data(), count, sampleRate, std::min (std::max (2.5f * f0, 600.0f), 0.4f * sampleRate), false);
+    butterworthZeroPhase (guide.data(), count, sampleRate, lowestHz, true);
 
     // The first cycle starts where the scan's last one ended, so that the cycles stay contiguous.
     float previous = fromCrossing;
     // Crossings closer than 0.6 of the shortest of the last three periods are noise; the shortest,
-    // so that one missed crossing does not make the next ones look like noise too.
-    double periods[3] { sampleRate / f0, sampleRate / f0, sampleRate / f0 }; // samples
+    // so that one missed crossing does not make the next ones look like noise too. The first
+    // cycles may lie well above the strongest partial, which mostly comes from the tail.
+    const double first = sampleRate / (3.0 * f0);
+    double periods[3] { first, first, first }; // samples
     for (int i = std::max (from, 1); i < n; ++i)
     {
-        const float g0 = guide[(size_t) i - 1], g1 = guide[(size_t) i];
+        const float g0 = guide[(size_t) (i - 1 - lead)], g1 = guide[(size_t) (i - lead)];
         if (! (g0 <= 0.0f && g1 > 0.0f))
             continue;
         const float c = (float) (i - 1) - g0 / (g1 - g0);
@@ -91,17 +96,17 @@ std::vector<CycleRecord> followFundamental (const float* work, int n, float samp
         periods[cycles.size() % 3] = (double) (c - previous);
         previous = c;
 
-        // Three jumps in a row, up, down and up again or the other way round: no fundamental left
-        // to follow (one odd cycle jumps twice, away and back; a fast sweep jumps one way).
+        // Six of the last eight steps jump by more than 25 %: no fundamental left to follow (a
+        // sweep moves less per cycle, one odd crossing jumps only away and back).
         const size_t k = cycles.size();
-        if (k >= 4)
+        if (k >= 9)
         {
-            const int a = jump (cycles[k - 4].frequency, cycles[k - 3].frequency);
-            const int b = jump (cycles[k - 3].frequency, cycles[k - 2].frequency);
-            const int c3 = jump (cycles[k - 2].frequency, cycles[k - 1].frequency);
-            if (a != 0 && b == -a && c3 == a)
+            int jumps = 0;
+            for (size_t j = k - 8; j < k; ++j)
+                jumps += jump (cycles[j - 1].frequency, cycles[j].frequency) != 0 ? 1 : 0;
+            if (jumps >= 6)
             {
-                cycles.resize (k - 3);
+                cycles.resize (k - 8);
                 break;
             }
         }

@@ -1,5 +1,6 @@
 #include "editor/ExportButton.h"
 
+#include "editor/OwnWindowDropTarget.h"
 #include "processor/TamblorProcessor.h"
 #include "state/SafeFiles.h"
 
@@ -7,6 +8,12 @@ ExportButton::ExportButton (TamblorProcessor& processorToUse)
     : juce::TextButton ("EXPORT"), processor (&processorToUse)
 {
     setTooltip ("Click: save as WAV.  Drag: drop straight into your DAW.");
+}
+
+ExportButton::~ExportButton()
+{
+    if (dragOutRunning)
+        endDragOut();
 }
 
 void ExportButton::mouseDown (const juce::MouseEvent& e)
@@ -115,12 +122,19 @@ void ExportButton::startDragOut()
         return;
 
     dragOutRunning = true;
+    setWindowTakesExternalDrops (*this, false);
     const bool started = juce::DragAndDropContainer::performExternalDragDropOfFiles (dragFileList (rendered), false, this,
         [safe = juce::Component::SafePointer<ExportButton> (this)]
         {
             if (safe != nullptr)
-                safe->dragOutRunning = false;
+                safe->endDragOut();
         });
     if (! started)
-        dragOutRunning = false;
+        endDragOut();
+}
+
+void ExportButton::endDragOut()
+{
+    dragOutRunning = false;
+    setWindowTakesExternalDrops (*this, true);
 }

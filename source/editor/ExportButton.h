@@ -12,6 +12,7 @@ class ExportButton : public juce::TextButton
 {
 public:
     explicit ExportButton (TamblorProcessor& processorToUse);
+    ~ExportButton() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -44,4 +45,5 @@ public:
 private:
     void openSaveDialog();
     void startDragOut();
+    void endDragOut();
 };

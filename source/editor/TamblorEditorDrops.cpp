@@ -15,9 +15,13 @@ bool TamblorEditor::isInterestedInFileDrag (const juce::StringArray& files)
 
 void TamblorEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
-    // Our own drag-out released over this window: the export is not an import.
+    // Our own drag-out released over this window: the export is not an import. That drop also
+    // ends the drag, whether or not the platform reports the end.
     if (exportButton.isDragOutRunning())
+    {
+        exportButton.dragOutRunning = false;
         return;
+    }
     if (refuseWhileDrawing())
         return;
 

@@ -54,6 +54,13 @@ juce::MidiBuffer TamblorProcessor::getQueuedGuiMidi()
     return queued;
 }
 
+void TamblorProcessor::clearQueuedGuiMidi()
+{
+    const juce::ScopedLock lock (guiMidiLock);
+    guiMidiQueue.clear();
+    guiPendingBend = -1;
+}
+
 void TamblorProcessor::appendPendingBend (juce::MidiBuffer& midi) const
 {
     if (guiPendingBend < 0)

@@ -67,6 +67,8 @@ public:
     void sendPitchBend (float position);
     // What the next block takes from the editor, in its order.
     juce::MidiBuffer getQueuedGuiMidi();
+    // Drops everything queued (notes for a device that never ran).
+    void clearQueuedGuiMidi();
     // The 14-bit pitch-wheel value of a wheel position -1..1 (8192 at rest).
     static int pitchBendValue (float position) noexcept;
 

@@ -10,3 +10,4 @@ bool isRestorableStateDocument (const juce::XmlElement& xml);
 // Parses a document's text unless it is nested deeper than any document of ours: the parser
 // recurses per level, so a crafted file or property would otherwise overflow the stack.
 std::unique_ptr<juce::XmlElement> parseStateDocumentText (const juce::String& text);
+

@@ -120,12 +120,14 @@ TEST (RealKicks, AnalyseInBothModes)
             }
 
             // One locked point per cycle (apart from unlocked steps, two points each, where the
-            // followed fundamental jumps), and the oscillator makes one cycle, within the
+            // pitch jumps by more than 25 %), and the oscillator makes one cycle, within the
             // refinement's 0.03, from each cycle middle to the next. The curve follows the kick
-            // to near its end (a one-sided swing in kick_long01's last 90 ms has no cycles). The
-            // rave kicks are several hits in a row: followed through them, the refinement cannot
-            // meet every new hit's timing, so their counts and end are not held to this.
+            // to near its end, unless it fades into a swing slower than 20 Hz (kick_long01's last
+            // 90 ms, kick_hardcore01's left channel after 100 ms). The rave kicks are several hits
+            // in a row: followed through them, the refinement cannot meet every new hit's timing,
+            // so their counts and end are not held to this.
             const bool severalHits = rec.name.contains ("rave_kick");
+            const bool slowSwing = rec.name.contains ("kick_long01") || rec.name.contains ("kick_hardcore01");
             const float length = r.lengthMs * 0.001f;
             int unlocked = 0;
             size_t previous = 1;
@@ -136,7 +138,7 @@ TEST (RealKicks, AnalyseInBothModes)
                     ++unlocked;
                     continue;
                 }
-                if (i >= 2 && ! severalHits)
+                if (i >= 2 && pitch[i - 1].lock && ! severalHits)
                 {
                     EXPECT_NEAR (r.pitch.countCycles (pitch[previous].t, pitch[i].t, length, 0.0f, rec.sampleRate), 1.0, 0.03) << i;
                 }
@@ -144,9 +146,9 @@ TEST (RealKicks, AnalyseInBothModes)
             }
             EXPECT_EQ (unlocked % 2, 0);
             EXPECT_TRUE (pitch[1].lock);
-            if (! severalHits)
+            if (! severalHits && ! slowSwing)
             {
-                EXPECT_GT (pitch.back().t * r.lengthMs, r.lengthMs - 100.0f);
+                EXPECT_GT (pitch.back().t * r.lengthMs, r.lengthMs - 60.0f);
             }
 
             ASSERT_FALSE (r.shape.isEmpty());

@@ -143,18 +143,19 @@ TEST_F (ImportTest, DropsAreRefusedDuringOurOwnDragOutAndWhileDrawing)
     const juce::File ownWav (processor->exportTempWav (-1, 1.0f));
     ASSERT_TRUE (ownWav.existsAsFile());
 
-    editor->exportButton.dragOutRunning = true;
-    EXPECT_FALSE (editor->isInterestedInFileDrag ({ownWav.getFullPathName()}));
-    EXPECT_FALSE (editor->isInterestedInTextDrag (ownWav.getFullPathName()));
     for (auto at : {clickPoint(), headerPoint()})
     {
+        editor->exportButton.dragOutRunning = true;
+        EXPECT_FALSE (editor->isInterestedInFileDrag ({ownWav.getFullPathName()}));
+        EXPECT_FALSE (editor->isInterestedInTextDrag (ownWav.getFullPathName()));
         const auto undoBefore = processor->undoStack.size();
         editor->filesDropped ({ownWav.getFullPathName()}, at.x, at.y);
         EXPECT_FALSE (editor->importPanel.isVisible());
         EXPECT_EQ (processor->undoStack.size(), undoBefore);
         EXPECT_EQ (processor->getClickName(), "Built-in click");
+        // That drop was the drag's end: later drops are taken again.
+        EXPECT_FALSE (editor->exportButton.isDragOutRunning());
     }
-    editor->exportButton.dragOutRunning = false;
     EXPECT_TRUE (editor->isInterestedInFileDrag ({ownWav.getFullPathName()}));
     EXPECT_TRUE (editor->isInterestedInFileDrag ({"<pending-file-drag>"}));
     EXPECT_FALSE (editor->isInterestedInFileDrag ({"/tmp/notes.txt"}));

@@ -538,6 +538,40 @@ TEST_F (DrawStrokes, AnEditorClosedMidStrokeDrawsNothing)
     EXPECT_EQ (proc->undoStack.size(), undo + 1);
 }
 
+TEST_F (DrawStrokes, TheZoomBarAndTheWheelStillMoveTheView)
+{
+    auto p = probe();
+    zoomTo (20.0f, 10.0f);
+    const float bottom = p.plotBottom();
+
+    // Below the plot the zoom bar takes the press: the view moves and nothing is drawn.
+    const auto before = clickCopy();
+    const size_t undo = proc->undoStack.size();
+    const float start = p.viewStart();
+    press ({p.zoomBarThumb().getCentreX(), bottom + 3.0f});
+    EXPECT_TRUE (p.stroke().empty());
+    drag ({p.zoomBarThumb().getCentreX() + 100.0f, bottom + 3.0f});
+    release ({p.zoomBarThumb().getCentreX(), bottom + 3.0f});
+    EXPECT_GT (p.viewStart(), start);
+    EXPECT_NEAR (p.visibleSpanMs(), 10.0f, 0.01f);
+    EXPECT_TRUE (sameClick (*before, *click()));
+    EXPECT_EQ (proc->undoStack.size(), undo);
+
+    // The plot's last rows belong to the plot, not to the bar's widened grab zone.
+    press ({400.0f, bottom - 2.0f});
+    EXPECT_EQ (p.stroke().size(), 1u);
+    p.stroke().clear();
+    release ({400.0f, bottom - 2.0f});
+
+    // Zoomed out by the wheel past the tool's limit, a press is refused again.
+    ed->mouseWheelMove (mouseEvent (*ed, {400.0f, 200.0f}), juce::MouseWheelDetails {0.0f, -1.0f, false, false, false});
+    EXPECT_GT (p.visibleSpanMs(), 25.0f);
+    messages.clear();
+    press ({400.0f, 200.0f});
+    EXPECT_TRUE (p.stroke().empty());
+    EXPECT_EQ (messages.joinIntoString ("|"), "ZOOM IN TO 25 MS OR LESS TO DRAW");
+}
+
 //==============================================================================
 TEST_F (EditorFixture, ToolCursorsBelongToTheirEditor)
 {
