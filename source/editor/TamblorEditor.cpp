@@ -1,5 +1,6 @@
 #include "editor/TamblorEditor.h"
 
+#include "editor/EditorSettings.h"
 #include "editor/PressHook.h"
 #include "look/Theme.h"
 #include "processor/TamblorProcessor.h"
@@ -104,11 +105,9 @@ TamblorEditor::TamblorEditor (TamblorProcessor& processorToEdit)
             processor.parameters.addParameterListener (ranged->paramID, this);
         }
 
-    // Seam: the settings file (scale, LIN/LOG, help and INIT preferences) reads as its defaults.
-    auto startScale = (float) (double) processor.parameters.state.getProperty ("guiScale", 0.0);
-    if (startScale <= 0.0f)
-        startScale = 1.0f;
-    envelopeEditor.setLogTime (false);
+    float startScale = 1.0f;
+    bool helpOff = false, helpHintSeen = false;
+    readSettings (startScale, helpOff, helpHintSeen);
 
     addChildComponent (drawNotice);
     addChildComponent (initNotice);
@@ -125,8 +124,9 @@ TamblorEditor::TamblorEditor (TamblorProcessor& processorToEdit)
 
     addMouseListener (this, true);
 
-    drawNoticeOff = (int) processor.parameters.state.getProperty ("drawNoticeOff", 0) == 1;
-    const bool helpOff = false, helpHintSeen = false;
+    // Written as 1; a "true" from an older build still counts.
+    const auto noticeOff = processor.parameters.state.getProperty ("drawNoticeOff");
+    drawNoticeOff = (int) noticeOff == 1 || noticeOff.toString().trim().equalsIgnoreCase ("true");
     const bool forceHint = juce::SystemStats::getEnvironmentVariable ("BORVANE_HELPHINT", {}) == "1";
     const bool helpOn = forceHint || ! helpOff;
     if (forceHint || ! (helpOff || helpHintSeen))
@@ -149,10 +149,17 @@ TamblorEditor::TamblorEditor (TamblorProcessor& processorToEdit)
     { setHelpEnabled (helpToggle.getToggleState(), true); };
     setHelpEnabled (helpOn, false);
 
-    // Seam: OK on the DRAW reminder and the LIN/LOG writer belong to the header actions and settings.
     drawNotice.primaryButton.onClick = [this]
-    { drawNotice.setVisible (false); };
-    envelopeEditor.onLogTimeChanged = [] (bool) {};
+    {
+        if (drawNotice.toggle.getToggleState())
+        {
+            drawNoticeOff = true;
+            processor.parameters.state.setProperty ("drawNoticeOff", 1, nullptr);
+        }
+        drawNotice.setVisible (false);
+    };
+    envelopeEditor.onLogTimeChanged = [] (bool on)
+    { EditorSettings::writeBool ("logTime", on); };
 
     setTooltips();
 
@@ -249,6 +256,13 @@ void TamblorEditor::configureControls()
         fxTypeAttachment = std::make_unique<Apvts::ComboBoxAttachment> (state, "fxType", fxTypeBox);
 
     sizeButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    sizeButton.onClick = [this]
+    { showScaleMenu(); };
+    keytrackToggle.onClick = [this]
+    {
+        if (keytrackPressed && ! keytrackToggle.getToggleState())
+            resetKeyBarSettings();
+    };
     sizeButton.setColour (juce::TextButton::textColourOffId, Theme::textDim());
 
     // The SHAPE group is squeezed into the top band: smaller value and caption fonts.
@@ -616,33 +630,12 @@ void TamblorEditor::parameterChanged (const juce::String&, float)
     ++processor.changeCounter;
 }
 
-// Seam: the refresh of everything else belongs to the refresh timer's own work.
-void TamblorEditor::timerCallback()
-{
-    if (statusText.isNotEmpty() && juce::Time::currentTimeMillis() >= statusExpiryMs)
-    {
-        statusText.clear();
-        repaint (footerArea);
-    }
-
-    // However many changes came since the last tick, one render.
-    if (processor.changeCounter.load() != lastChangeCount)
-        refreshWaveform();
-}
-
-void TamblorEditor::showStatus (const juce::String& text)
-{
-    statusText = text;
-    statusExpiryMs = juce::Time::currentTimeMillis() + 4000;
-    repaint (footerArea);
-}
-
 void TamblorEditor::selectCurveTab (int tab)
 {
     envelopeEditor.setMode (tab);
-    refreshWaveform();
     for (auto [button, index] : curveTabs)
         button->setToggleState (index == tab, juce::dontSendNotification);
+    renderWaveform();
     repaint();
 }
 
@@ -650,9 +643,9 @@ void TamblorEditor::selectKnobCurve (int index)
 {
     envelopeEditor.curveIndex = index;
     envelopeEditor.setMode (5);
-    refreshWaveform();
     for (auto [button, tabIndex] : curveTabs)
         button->setToggleState (false, juce::dontSendNotification);
+    renderWaveform();
     repaint();
 }
 
@@ -696,35 +689,3 @@ void TamblorEditor::setDrawMode (bool on)
     repaint();
 }
 
-// Seam: persisting the scale belongs to the settings work.
-void TamblorEditor::setGuiScale (float scale, bool)
-{
-    guiScale = scale;
-    setScaleFactor (scale);
-    setBounds (getX(), getY(), baseWidth, baseHeight + keyBarHeight);
-    sizeButton.setButtonText (juce::String (juce::roundToInt (scale * 100.0f)) + "%");
-}
-
-// Seam: the status messages and the helpOff key belong to the header actions and settings.
-void TamblorEditor::setHelpEnabled (bool on, bool byUser)
-{
-    helpToggle.setToggleState (on, juce::dontSendNotification);
-    if (! on)
-        helpTips.reset();
-    else if (helpTips == nullptr)
-        helpTips = std::make_unique<HelpTips> (this);
-
-    if (byUser && ! on)
-        dismissHelpHint();
-}
-
-void TamblorEditor::dismissHelpHint()
-{
-    if (! helpHint.isVisible() && helpHint.getParentComponent() == nullptr)
-        return;
-    helpHint.setVisible (false);
-    removeChildComponent (&helpHint);
-}
-
-// Seams: presses act through the header actions.
-void TamblorEditor::mouseDown (const juce::MouseEvent&) {}

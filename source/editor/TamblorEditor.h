@@ -58,6 +58,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -77,6 +78,12 @@ public:
     void updateModeButton (bool noRelayout);
     void setDrawMode (bool on);
     void setGuiScale (float scale, bool persist);
+    // The host's own scale (a HiDPI display): the window is drawn at host scale x guiScale.
+    void setScaleFactor (float newScale) override;
+    juce::PopupMenu makeScaleMenu();
+    void showScaleMenu();
+    void updateKeyBar();
+    void resetKeyBarSettings();
     void setHelpEnabled (bool on, bool byUser);
     void dismissHelpHint();
     void showStatus (const juce::String& text);
@@ -164,6 +171,8 @@ public:
     juce::TextButton saveClickButton {"SAVE"};
     juce::TextButton sizeButton {"100%"};
     float guiScale = 1.0f;
+    float hostScale = 1.0f;
+    bool keytrackPressed = false; // the user's own press on KEYTRACK, until its release
     juce::AudioBuffer<float> waveformBuffer;
     int lastChangeCount = -1;
     int hookTicks = 0;
@@ -178,6 +187,15 @@ public:
     juce::Component::SafePointer<juce::CallOutBox> presetSaveBox, clickSaveBox;
 
 private:
+    void renderWaveform();
+    void refreshAfterChange();
+    void followClickName();
+    void followPresetName();
+    void relistIfChanged();
+    void refreshRootLabel();
+    void runDeveloperHooks();
+    void readSettings (float& startScale, bool& helpOff, bool& helpHintSeen);
+
     void configureControls();
     void connectImportAndExport();
     void connectMenus();

@@ -1,6 +1,7 @@
 #include "editor/AudioFileTypes.h"
 #include "editor/CategorisedItems.h"
 #include "editor/FolderReveal.h"
+#include "editor/PresetMenuOrder.h"
 #include "editor/TamblorEditor.h"
 #include "processor/TamblorProcessor.h"
 #include "state/ClickLibrary.h"
@@ -42,11 +43,7 @@ void TamblorEditor::rebuildPresetMenu()
         return;
 
     presetBox.clear (juce::dontSendNotification);
-    juce::StringArray flat, nested;
-    for (const auto& name : processor.getPresetNames())
-        (name.containsChar ('/') ? nested : flat).add (name);
-    presetNames = flat;
-    presetNames.addArray (nested);
+    presetNames = presetMenuOrder (processor.getPresetNames());
 
     addCategorisedItems (presetBox, presetNames, 1);
     presetBox.addSeparator();

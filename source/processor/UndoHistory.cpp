@@ -1,5 +1,7 @@
 #include "processor/TamblorProcessor.h"
 
+#include "state/KeptGuiScale.h"
+
 #include <cmath>
 
 namespace
@@ -77,7 +79,11 @@ void TamblorProcessor::applyUndoSnapshot (const UndoSnapshot& snap)
     {
         // The live synthesiser starts afresh at its next block.
         resetRequest = true;
-        restoreState (*snap.fullState);
+
+        {
+            const KeptGuiScale keptScale (parameters.state);
+            restoreState (*snap.fullState);
+        }
 
         // The document holds the click as 24-bit audio; the payload itself comes back bit for bit.
         if (snap.click != nullptr)

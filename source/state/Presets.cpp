@@ -1,6 +1,7 @@
 #include "processor/TamblorProcessor.h"
 
 #include "state/FactoryArchive.h"
+#include "state/KeptGuiScale.h"
 #include "state/PresetFiles.h"
 #include "state/PresetFolders.h"
 #include "state/SafeFiles.h"
@@ -27,15 +28,10 @@ bool TamblorProcessor::loadPreset (const juce::String& name)
     pushUndoSnapshot (makeUndoSnapshot (true, true));
 
     // Loading a preset never changes the interface scale.
-    const auto guiScale = parameters.state.getProperty (guiScaleId);
-    const bool hadGuiScale = parameters.state.hasProperty (guiScaleId);
-
-    restoreState (*xml);
-
-    if (hadGuiScale)
-        parameters.state.setProperty (guiScaleId, guiScale, nullptr);
-    else
-        parameters.state.removeProperty (guiScaleId, nullptr);
+    {
+        const KeptGuiScale keptScale (parameters.state);
+        restoreState (*xml);
+    }
 
     presetName = name;
     return true;

@@ -24,6 +24,15 @@ inline void useTemporaryHome()
     juce::ignoreUnused (made);
 }
 
+// A temp home with no window settings file yet, as on a clean machine; the file's path.
+inline juce::File freshSettings()
+{
+    useTemporaryHome();
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Orvalle Audio");
+    folder.deleteRecursively();
+    return folder.getChildFile ("Borvane.settings");
+}
+
 inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> pos, juce::Point<float> downPos,
     juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
     int clicks = 1, bool dragged = false)
@@ -47,6 +56,20 @@ inline void drag (juce::Component& target, juce::Point<float> from, juce::Point<
     }
     target.mouseUp (mouseEvent (target, to, from, juce::ModifierKeys(), 1, from != to));
 }
+// A left click in the framework's order: the pressed control's mouseDown, then the window's
+// (it listens to all its children), the control's mouseUp (where a button clicks), the window's.
+inline void clickInOrder (juce::Component& window, juce::Component& target,
+    juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto p = target.getLocalBounds().getCentre().toFloat();
+    const auto down = mouseEvent (target, p, p, button);
+    const auto up = mouseEvent (target, p, p, juce::ModifierKeys());
+    target.mouseDown (down);
+    window.mouseDown (down);
+    target.mouseUp (up);
+    window.mouseUp (up);
+}
+
 // A double-click in the order the framework sends it: down, up, down (2 clicks), up, then
 // mouseDoubleClick after the second release.
 inline void doubleClick (juce::Component& target, juce::Point<float> at)

@@ -14,8 +14,8 @@ namespace
 {
 struct EditorTest : ::testing::Test
 {
-    EditorTest() { useTemporaryHome(); }
-
+    // Before the window is made: every test starts without a settings file.
+    const juce::File settingsFile = freshSettings();
     std::unique_ptr<TamblorProcessor> processor = std::make_unique<TamblorProcessor>();
     std::unique_ptr<TamblorEditor> editor = std::make_unique<TamblorEditor> (*processor);
 
