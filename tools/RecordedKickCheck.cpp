@@ -3,8 +3,9 @@
 // Without a reference the processor starts on the sound a fresh standalone starts on (the same
 // HOME gives the same "default" preset) and renders it offline at the recording's rate. The first
 // kick in the recording (its onset is where it first rises above 1e-3) must match the first in
-// the reference: peak within 1 dB, audible length (to the last sample within 60 dB of the peak)
-// within 30 ms. Prints both; exits 0 on a match.
+// the reference: peak within 1 dB (3 dB against a reference file: a resynthesised kick passes the
+// output stage's gain), audible length (to the last sample within 60 dB of the peak) within
+// 30 ms. Prints both; exits 0 on a match.
 
 #include "RenderNote.h"
 
@@ -109,6 +110,7 @@ int main (int argc, char** argv)
     const double lengthMs = 1000.0 * (got.lengthSeconds - expected.lengthSeconds);
     std::printf ("recording: peak %.4f, length %.3f s at %.0f Hz; reference: peak %.4f, length %.3f s; difference %.2f dB, %.1f ms\n",
                  got.peak, got.lengthSeconds, rate, expected.peak, expected.lengthSeconds, peakDb, lengthMs);
-    const bool match = got.finite && std::abs (peakDb) <= 1.0 && std::abs (lengthMs) <= 30.0;
+    const double peakToleranceDb = argc == 3 ? 3.0 : 1.0;
+    const bool match = got.finite && std::abs (peakDb) <= peakToleranceDb && std::abs (lengthMs) <= 30.0;
     return match ? 0 : 1;
 }
