@@ -68,3 +68,8 @@ target_include_directories(borvane_host_test SYSTEM PRIVATE
     ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK)
 add_dependencies(borvane_host_test Borvane_VST3)
 gtest_discover_tests(borvane_host_test DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${BORVANE_TEST_TIMEOUT})
+
+# The embedded factory clicks are what their generator writes (it needs only python3).
+add_test(NAME resources.ClicksRegenerateByteForByte
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/resources/clicks-regenerate.sh)
+set_tests_properties(resources.ClicksRegenerateByteForByte PROPERTIES TIMEOUT ${BORVANE_TEST_TIMEOUT})

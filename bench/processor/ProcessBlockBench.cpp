@@ -10,8 +10,10 @@
 // (counter ns_per_sample). The sounds: the default kick of a new instance; the full chain, every
 // stage of the chain in the path (Analog shaper in serial routing with both distortion filters,
 // tilt EQ, kick filter band, both master cuts at 36 dB); the worst case, the full chain under a
-// keytracked, gliding, bent voice with harmonics, drive and a stereo click; and that worst case
-// with the distortion and cut knobs following curves, so that their filters retune all the time.
+// keytracked, gliding, bent voice with harmonics, drive and a stereo click, every note a new
+// kick (the dearer stream: each note fades the sounding kick out); that worst case with the
+// distortion and cut knobs following curves, so that their filters retune all the time; and the
+// worst case under legato, where after the first note one voice only glides.
 namespace
 {
 constexpr double rate = 44100.0;
@@ -24,7 +26,8 @@ enum class Sound
     defaultKick,
     fullChain,
     worstCase,
-    worstCaseWithCurves
+    worstCaseWithCurves,
+    worstCaseLegato
 };
 
 void setFullChain (TamblorProcessor& proc)
@@ -65,13 +68,13 @@ Envelope ramp (float a, float b)
     return e;
 }
 
-void setWorstCase (TamblorProcessor& proc, bool withCurves)
+void setWorstCase (TamblorProcessor& proc, bool withCurves, bool legato)
 {
     setFullChain (proc);
     const std::pair<const char*, float> knobs[] {
         {"keytrack", 1.0f},
         {"porta", 1.0f},
-        {"legato", 1.0f},
+        {"legato", legato ? 1.0f : 0.0f},
         {"glide", 500.0f},
         {"bendUp", 12.0f},
         {"bendDown", 12.0f},
@@ -100,7 +103,7 @@ void renderProcessor (benchmark::State& state, Sound sound)
     if (sound == Sound::fullChain)
         setFullChain (proc);
     else if (sound != Sound::defaultKick)
-        setWorstCase (proc, sound == Sound::worstCaseWithCurves);
+        setWorstCase (proc, sound == Sound::worstCaseWithCurves, sound == Sound::worstCaseLegato);
     proc.handleUpdateNowIfNeeded(); // the coupling of the knobs just set
     proc.prepareToPlay (rate, blockSize);
 
@@ -116,7 +119,7 @@ void renderProcessor (benchmark::State& state, Sound sound)
         if (intoNote == 0 || intoNote + blockSize > noteEvery)
             midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, keys[noteIndex++ % 5], (juce::uint8) 110),
                 intoNote == 0 ? 0 : noteEvery - intoNote);
-        if (sound == Sound::worstCase || sound == Sound::worstCaseWithCurves)
+        if (sound != Sound::defaultKick && sound != Sound::fullChain)
             midi[(size_t) b].addEvent (bench_helpers::sweepingWheel (sample, rate), 0);
     }
 
@@ -148,9 +151,14 @@ void BM_ProcessBlockWorstCaseWithCurves (benchmark::State& state)
 {
     renderProcessor (state, Sound::worstCaseWithCurves);
 }
+void BM_ProcessBlockWorstCaseLegato (benchmark::State& state)
+{
+    renderProcessor (state, Sound::worstCaseLegato);
+}
 } // namespace
 
 BENCHMARK (BM_ProcessBlockDefaultKick)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ProcessBlockFullChain)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ProcessBlockWorstCase)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ProcessBlockWorstCaseWithCurves)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ProcessBlockWorstCaseLegato)->Unit (benchmark::kMillisecond);

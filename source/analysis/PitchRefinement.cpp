@@ -9,15 +9,6 @@
 void countCyclesBetweenPoints (const Envelope& pitch, float lengthSeconds, double sampleRate,
     const std::vector<char>& wanted, std::vector<double>& counts)
 {
-    std::vector<size_t> from (pitch.points.size(), 0);
-    for (size_t i = 1; i < from.size(); ++i)
-        from[i] = i - 1;
-    countCyclesBetweenPoints (pitch, lengthSeconds, sampleRate, wanted, from, counts);
-}
-
-void countCyclesBetweenPoints (const Envelope& pitch, float lengthSeconds, double sampleRate,
-    const std::vector<char>& wanted, const std::vector<size_t>& from, std::vector<double>& counts)
-{
     // The same sample walk and summation order as Envelope::countCycles, so each count is
     // exactly the one it returns; the cursor only saves finding the segment anew per pair.
     const auto& points = pitch.points;
@@ -29,7 +20,7 @@ void countCyclesBetweenPoints (const Envelope& pitch, float lengthSeconds, doubl
         if (wanted[i] == 0)
             continue;
 
-        const double first = std::ceil ((double) points[from[i]].t * n);
+        const double first = std::ceil ((double) points[i - 1].t * n);
         const double end = std::ceil ((double) points[i].t * n);
         double cycles = 0.0;
 
@@ -59,7 +50,7 @@ struct Reach
     size_t from, to;
 };
 
-std::vector<Reach> findReaches (const std::vector<EnvelopePoint>& points, const std::vector<size_t>& from)
+std::vector<Reach> findReaches (const std::vector<EnvelopePoint>& points)
 {
     std::vector<Reach> reaches (points.size(), Reach { 0, 0 });
     const bool sorted = std::is_sorted (points.begin(), points.end(),
@@ -73,8 +64,8 @@ std::vector<Reach> findReaches (const std::vector<EnvelopePoint>& points, const 
             continue;
         }
 
-        size_t k = from[i];
-        while (k > 0 && points[k - 1].t == points[from[i]].t)
+        size_t k = i - 1;
+        while (k > 0 && points[k - 1].t == points[i - 1].t)
             --k;
         reaches[i].from = k > 0 ? k - 1 : 0;
         reaches[i].to = points[i].t == points.back().t ? points.size() - 1 : i;
@@ -97,24 +88,13 @@ PitchRefinementOutcome refineLockedPitch (Envelope& pitch, float lengthSeconds, 
 {
     auto& points = pitch.points;
     const size_t numPoints = points.size();
-
-    // Each locked point is counted from the locked point before it (the one before it when none is).
-    std::vector<size_t> from (numPoints, 0);
-    for (size_t i = 1, lastLocked = 0; i < numPoints; ++i)
-    {
-        from[i] = i >= 2 && lastLocked >= 1 ? lastLocked : i - 1;
-        if (points[i].lock)
-            lastLocked = i;
-    }
-    const auto reaches = findReaches (points, from);
-    std::vector<size_t> next (numPoints, 0); // the locked point counted from this one, 0 when none
-    for (size_t j = 2; j < numPoints; ++j)
-        if (points[j].lock)
-            next[from[j]] = j;
+    const auto reaches = findReaches (points);
 
     std::vector<char> steered (numPoints, 0);
+    // A locked point after an unlocked one (a step where the pitch jumps) starts a chain of its
+    // own, as the first cycle does: the stretch before it need not hold one cycle.
     for (size_t i = 2; i < numPoints; ++i)
-        steered[i] = points[i].lock ? 1 : 0;
+        steered[i] = points[i].lock && points[i - 1].lock ? 1 : 0;
 
     // A count is taken again only when a value it reads has changed since it was last taken.
     std::vector<char> changed (numPoints, 1), wanted (numPoints, 0);
@@ -132,7 +112,7 @@ PitchRefinementOutcome refineLockedPitch (Envelope& pitch, float lengthSeconds, 
                 changed.begin() + (std::ptrdiff_t) reaches[i].to + 1, [] (char c) { return c != 0; });
             wanted[i] = ((steered[i] != 0 || (printing && i < 30)) && stale) ? 1 : 0;
         }
-        countCyclesBetweenPoints (pitch, lengthSeconds, sampleRate, wanted, from, counts);
+        countCyclesBetweenPoints (pitch, lengthSeconds, sampleRate, wanted, counts);
 
         if (printing)
             printCounts (points, counts);
@@ -162,8 +142,8 @@ PitchRefinementOutcome refineLockedPitch (Envelope& pitch, float lengthSeconds, 
                 continue;
 
             double z = 1.0 / std::clamp (counts[i], 0.25, 4.0);
-            if (next[i] != 0)
-                z = std::sqrt (z / std::clamp (counts[next[i]], 0.25, 4.0));
+            if (i + 1 < numPoints && points[i + 1].lock)
+                z = std::sqrt (z / std::clamp (counts[i + 1], 0.25, 4.0));
             values[i] = (float) std::clamp ((double) points[i].v * std::sqrt (z), 20.0, 4000.0);
         }
 

@@ -11,20 +11,15 @@
 void countCyclesBetweenPoints (const Envelope& pitch, float lengthSeconds, double sampleRate,
     const std::vector<char>& wanted, std::vector<double>& counts);
 
-// The same, counting from point from[i] (at most i - 1, ascending with i) instead of i - 1.
-void countCyclesBetweenPoints (const Envelope& pitch, float lengthSeconds, double sampleRate,
-    const std::vector<char>& wanted, const std::vector<size_t>& from, std::vector<double>& counts);
-
 struct PitchRefinementOutcome
 {
     int passes = 0;           // passes run, 1..200
     double deviation = 1.0e9; // largest |cycles - 1| between locked neighbours of the values kept
 };
 
-// Nudges the values of the locked points from the third on (the first two and unlocked points
-// keep theirs) until the oscillator makes one cycle, within 0.03, between every locked point and
-// the locked one before (unlocked points between them, such as a step where the pitch jumps,
-// are passed over): at most 200 passes, keeping the best values seen. With printRawCounts the
+// Nudges the values of the locked points from the third on (the first two, unlocked points and
+// a locked point right after an unlocked one keep theirs) until the oscillator makes one cycle,
+// within 0.03, between every other locked point and the one before: at most 200 passes, keeping the best values seen. With printRawCounts the
 // counts before any change are written to standard error first. Message thread.
 PitchRefinementOutcome refineLockedPitch (Envelope& pitch, float lengthSeconds, double sampleRate,
     bool printRawCounts);

@@ -55,11 +55,12 @@ EnvelopePoint makePoint (float t, float v, bool lock = false, float lockPhase = 
 
 // One point per cycle after the starting point; returns the index of the last locked cycle (the
 // last cycle when precise, the first when none is locked). Precise, wherever the pitch jumps by
-// more than 25 % from the cycle `junction` on (where the followed fundamental takes over from
-// the scanned cycles, and at every new hit after it), two unlocked points make a step: a
-// straight line between the two cycle middles could not hold one cycle.
+// more than 25 % from one cycle to the next (a loud odd cycle, where the followed fundamental
+// takes over from the scanned cycles, a new hit), two unlocked points make a step: a straight
+// line between the two cycle middles could not hold one cycle, and the refinement starts a new
+// chain after it.
 size_t buildPitchCurve (Envelope& pitch, const std::vector<CycleRecord>& cycles, float length, float startPhase,
-    float maxWork, bool precise, size_t junction, float sampleRate)
+    float maxWork, bool precise, float sampleRate)
 {
     pitch.kind = EnvelopeKind::pitch;
     pitch.points.clear();
@@ -69,7 +70,7 @@ size_t buildPitchCurve (Envelope& pitch, const std::vector<CycleRecord>& cycles,
     for (size_t k = 0; k < cycles.size(); ++k)
     {
         const auto& c = cycles[k];
-        if (precise && k >= junction && k > 0 && std::abs (c.frequency / cycles[k - 1].frequency - 1.0f) > 0.25f)
+        if (precise && k > 0 && std::abs (c.frequency / cycles[k - 1].frequency - 1.0f) > 0.25f)
         {
             const float step = c.startTime / length;
             pitch.points.push_back (makePoint (step, cycles[k - 1].frequency));
@@ -232,7 +233,6 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
 
     // Precise, the scan's stop rules say where the signal stopped looking tonal, not where the
     // kick ends: from there its fundamental is followed to the end of the segment.
-    const size_t junction = scan.cycles.size();
     const float followedFrom = scan.lastEnd; // seconds
     // A scan that ran to the end of the signal leaves nothing to follow.
     const auto& lastScanned = scan.cycles.back();
@@ -250,7 +250,7 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
     out.lengthMs = 1000.0f * length;
     out.startPhase = wrapPhase (-(scan.cycles.front().frequency * scan.cycles.front().startTime));
 
-    const size_t lastLocked = buildPitchCurve (out.pitch, scan.cycles, length, out.startPhase, maxWork, precise, junction, srf);
+    const size_t lastLocked = buildPitchCurve (out.pitch, scan.cycles, length, out.startPhase, maxWork, precise, srf);
     if (precise)
         refineLockedPitch (out.pitch, length, sampleRate, std::getenv ("BORVANE_DEBUGPITCH") != nullptr);
     if (! precise) // every precise cycle is locked: there is no tail to simplify

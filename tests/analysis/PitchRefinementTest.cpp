@@ -33,25 +33,11 @@ Envelope makeCycleCurve (int cycles, float lengthSeconds, float jitter, juce::Ra
     return e;
 }
 
-// The refinement as it reads, one countCycles call per locked point and pass, each locked point
-// counted from the locked point before it.
+// The refinement as it reads, one countCycles call per locked point and pass.
 PitchRefinementOutcome refineStraightforwardly (Envelope& pitch, float lengthSeconds, double sampleRate)
 {
     auto& pts = pitch.points;
     std::vector<double> r (pts.size(), 0.0);
-    std::vector<size_t> from (pts.size(), 0), counted (pts.size(), 0);
-    for (size_t i = 2; i < pts.size(); ++i)
-    {
-        from[i] = i - 1;
-        for (size_t j = i - 1; j >= 1; --j)
-            if (pts[j].lock)
-            {
-                from[i] = j;
-                break;
-            }
-        if (pts[i].lock)
-            counted[from[i]] = i;
-    }
     std::vector<float> best;
     PitchRefinementOutcome outcome;
 
@@ -59,9 +45,9 @@ PitchRefinementOutcome refineStraightforwardly (Envelope& pitch, float lengthSec
     {
         double x = 0.0;
         for (size_t i = 2; i < pts.size(); ++i)
-            if (pts[i].lock)
+            if (pts[i].lock && pts[i - 1].lock)
             {
-                r[i] = pitch.countCycles (pts[from[i]].t, pts[i].t, lengthSeconds, 0.0f, sampleRate);
+                r[i] = pitch.countCycles (pts[i - 1].t, pts[i].t, lengthSeconds, 0.0f, sampleRate);
                 x = std::max (x, std::abs (r[i] - 1.0));
             }
 
@@ -80,11 +66,11 @@ PitchRefinementOutcome refineStraightforwardly (Envelope& pitch, float lengthSec
         for (size_t i = 0; i < pts.size(); ++i)
         {
             next.push_back (pts[i].v);
-            if (i < 2 || ! pts[i].lock)
+            if (i < 2 || ! pts[i].lock || ! pts[i - 1].lock)
                 continue;
             double z = 1.0 / juce::jlimit (0.25, 4.0, r[i]);
-            if (counted[i] != 0)
-                z = std::sqrt (z / juce::jlimit (0.25, 4.0, r[counted[i]]));
+            if (i + 1 < pts.size() && pts[i + 1].lock)
+                z = std::sqrt (z / juce::jlimit (0.25, 4.0, r[i + 1]));
             next.back() = (float) juce::jlimit (20.0, 4000.0, pts[i].v * std::pow (z, 0.5));
         }
         for (size_t i = 0; i < pts.size(); ++i)
@@ -158,7 +144,7 @@ TEST (PitchRefinement, MatchesTheStraightforwardLoopExactly)
     for (const auto& c : cases)
     {
         auto quick = makeCycleCurve (c.cycles, c.length, c.jitter, random);
-        quick.points[7].lock = false; // an unlocked point keeps its value and is passed over
+        quick.points[7].lock = false; // an unlocked point keeps its value and breaks the chain
         auto plain = quick;
 
         const auto a = refineLockedPitch (quick, c.length, c.rate, false);

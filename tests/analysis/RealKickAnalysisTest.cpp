@@ -120,7 +120,7 @@ TEST (RealKicks, AnalyseInBothModes)
             }
 
             // One locked point per cycle (apart from unlocked steps, two points each, where the
-            // followed fundamental jumps), and the oscillator makes one cycle, within the
+            // pitch jumps by more than 25 %), and the oscillator makes one cycle, within the
             // refinement's 0.03, from each cycle middle to the next. The curve follows the kick
             // to near its end, unless it fades into a swing slower than 20 Hz (kick_long01's last
             // 90 ms, kick_hardcore01's left channel after 100 ms). The rave kicks are several hits
@@ -138,7 +138,7 @@ TEST (RealKicks, AnalyseInBothModes)
                     ++unlocked;
                     continue;
                 }
-                if (i >= 2 && ! severalHits)
+                if (i >= 2 && pitch[i - 1].lock && ! severalHits)
                 {
                     EXPECT_NEAR (r.pitch.countCycles (pitch[previous].t, pitch[i].t, length, 0.0f, rec.sampleRate), 1.0, 0.03) << i;
                 }

@@ -301,6 +301,36 @@ TEST_F (EditorTest, KnobPressesTakeOneStepAndSwitchTheCurveView)
     EXPECT_EQ (e.lengthValueLabel.getText(), juce::String ((int) e.lengthSlider.getValue()) + " ms");
 }
 
+TEST_F (EditorTest, FramePixelsAreTheWindowsOwnColours)
+{
+    // Header gradient ends, the two column dividers with the background beside them.
+    const auto image = snapshot();
+    const auto near = [] (juce::Colour a, juce::uint32 expected)
+    {
+        const juce::Colour b (expected);
+        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+               && std::abs (a.getBlue() - b.getBlue()) <= 2;
+    };
+    const struct
+    {
+        int x, y;
+        juce::uint32 expected;
+    } pixels[] {
+        {5, 0, 0xff3b3e44},   // header gradient, top
+        {5, 43, 0xff2a2d31},  // header gradient, bottom
+        {5, 44, 0xff17181b},  // line under the header
+        {328, 600, 0xff3a3e44}, // divider left of the click column
+        {652, 600, 0xff3a3e44}, // divider left of the FX column
+        {327, 600, 0xff26282c},
+        {329, 600, 0xff26282c},
+        {651, 600, 0xff26282c},
+        {653, 600, 0xff26282c},
+    };
+    for (const auto& p : pixels)
+        EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), p.expected))
+            << p.x << "," << p.y << ": " << image.getPixelAt (p.x, p.y).toDisplayString (true);
+}
+
 TEST_F (EditorTest, HostParameterChangeReachesTheChangeCounter)
 {
     // oscGain is not one the processor itself listens to: only the window counts it.

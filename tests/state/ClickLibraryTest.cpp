@@ -34,6 +34,17 @@ struct ClickLibraryTest : ::testing::Test
 
     std::shared_ptr<ClickSample> current() { return std::atomic_load (&p->clickSample); }
 
+    // The kick of the current settings without its click layer, as a mask is baked against.
+    juce::AudioBuffer<float> renderDryKick()
+    {
+        auto dryParams = p->getParameterSnapshot();
+        dryParams.clickOn = false;
+        juce::AudioBuffer<float> dry;
+        p->offlineSynth.setOscShape (nullptr);
+        p->offlineSynth.renderNote (dry, dryParams.keyHome, 1.0f, dryParams, *p->getEnvelopeSet());
+        return dry;
+    }
+
     std::unique_ptr<TamblorProcessor> roundTrip()
     {
         auto other = makeProcessor();
@@ -353,11 +364,7 @@ TEST_F (ClickLibraryTest, SavingADrawnClickBakesItsMask)
         drawn->mask.setSample (0, i, i >= 500 && i < 1500 ? 1.0f : (i >= 1500 ? 0.5f : 0.0f));
     p->setClickSample (drawn, {});
 
-    auto dryParams = p->getParameterSnapshot();
-    dryParams.clickOn = false;
-    juce::AudioBuffer<float> dry;
-    p->offlineSynth.setOscShape (nullptr);
-    p->offlineSynth.renderNote (dry, dryParams.keyHome, 1.0f, dryParams, *p->getEnvelopeSet());
+    const auto dry = renderDryKick();
 
     juce::AudioBuffer<float> expected (drawn->audio);
     for (int i = 0; i < 2000; ++i)
@@ -375,6 +382,59 @@ TEST_F (ClickLibraryTest, SavingADrawnClickBakesItsMask)
     p->undo();
     ASSERT_TRUE (current()->hasMask());
     EXPECT_TRUE (identicalAudio (current()->audio, drawn->audio));
+}
+
+TEST_F (ClickLibraryTest, BakingFollowsWhereAndHowLoudTheClickPlays)
+{
+    // An octave up, a soft start a fifth into the click, click and output gains and stage
+    // gains: each masked sample j sounds at t = (j - 0.2^2 x 2000) / (2 x 44100) s, at gain
+    // g = 0.5 x 10^(-6/20) x 10^(3/20) x 10^(4/20), and loses mask x dry[trunc (t x 44100)] / g.
+    p->prepareToPlay (44100.0, 512);
+    auto set = *p->getEnvelopeSet();
+    set.clickAmp = makeFlatEnvelope (0.5f);
+    p->setEnvelopeSet (set);
+    const std::pair<const char*, float> settings[] {{"clickPitch", 12.0f}, {"clickStart", 0.2f},
+        {"clickGain", -6.0f}, {"outGain", 3.0f}, {"attackGain", 4.0f}, {"punchGain", 4.0f},
+        {"bodyGain", 4.0f}, {"tailGain", 4.0f}};
+    for (const auto& [id, value] : settings)
+        p->setParameterValue (id, value);
+    p->parameters.state.setProperty ("clickSoft", 1, nullptr);
+
+    auto drawn = makeTestClick (1, 2000, 0.3f, 44100.0);
+    drawn->mask.setSize (1, 2000);
+    for (int i = 0; i < 2000; ++i)
+        drawn->mask.setSample (0, i, i >= 40 && i < 1500 ? 0.75f : 0.0f);
+    p->setClickSample (drawn, {});
+
+    const auto dry = renderDryKick();
+
+    // The start as the parameter holds it (0.2 in single precision), squared for the soft edge.
+    const float heldStart = p->getParameterSnapshot().clickStart;
+    const double startIndex = (double) heldStart * (double) heldStart * 2000.0;
+    ASSERT_NEAR (startIndex, 80.0, 1e-4);
+    const double g = 0.5 * std::pow (10.0, -6.0 / 20.0) * std::pow (10.0, 3.0 / 20.0) * std::pow (10.0, 4.0 / 20.0);
+    juce::AudioBuffer<float> expected (drawn->audio);
+    int changed = 0;
+    for (int j = 0; j < 2000; ++j)
+    {
+        const double t = (j - startIndex) / (2.0 * 44100.0);
+        const auto k = (int) std::trunc (t * 44100.0);
+        const float m = drawn->mask.getSample (0, j);
+        if (m > 0.0f && t >= 0.0 && k < dry.getNumSamples())
+        {
+            expected.setSample (0, j, (float) (expected.getSample (0, j) - m * dry.getSample (0, k) / g));
+            ++changed;
+        }
+    }
+    ASSERT_GT (changed, 1000);
+    // Masked samples 40 to 79 sound before the note starts: they keep their value.
+    ASSERT_LT (changed, 1460);
+    const float peak = testing_helpers::peak (expected);
+    if (peak > 0.999f)
+        expected.applyGain (0.999f / peak);
+
+    ASSERT_TRUE (p->saveClickToLibrary ("Placed"));
+    EXPECT_LT (maxDifference (current()->audio, expected), 2.0e-5f);
 }
 
 TEST_F (ClickLibraryTest, EachLoadedClickIsOneUndoStep)

@@ -1,0 +1,60 @@
+#include "ImportTestHelpers.h"
+
+#include "analysis/SampleAnalyser.h"
+
+using namespace import_test;
+
+namespace
+{
+// makeKick's sine falling from 180 to 50 Hz, with a burst of noise at `from` seconds, `level`
+// times the kick's peak.
+juce::AudioBuffer<float> kickWithNoise (double rate, double from, float level)
+{
+    auto kick = makeKick (1, rate, 0.8);
+    juce::Random random (7);
+    for (int i = (int) (from * rate); i < (int) ((from + 0.02) * rate); ++i)
+        kick.addSample (0, i, 0.8f * level * (random.nextFloat() * 2.0f - 1.0f));
+    return kick;
+}
+
+// The kick's fundamental at t seconds (makeKick's law).
+double fundamentalAt (double t)
+{
+    return 50.0 + 130.0 * std::exp (-t / 0.04);
+}
+} // namespace
+
+// Past a burst of noise the pitch curve keeps to the kick's fundamental to the end: loud noise
+// in the body, which the cycle scan takes for cycles, or faint noise in the tail, where the scan
+// stops and the fundamental is followed from there.
+TEST (FundamentalFollower, PitchFollowsTheKickPastNoise)
+{
+    struct Case
+    {
+        double rate, from;
+        float level;
+    };
+    for (const auto& c : {Case {44100.0, 0.12, 0.3f}, Case {48000.0, 0.12, 0.3f}, Case {44100.0, 0.4, 0.06f},
+             Case {22050.0, 0.4, 0.06f}})
+    {
+        const double rate = c.rate;
+        const auto kick = kickWithNoise (rate, c.from, c.level);
+        AnalyserSettings settings;
+        settings.precise = true;
+        AnalysisResult r;
+        analyseSample (r, kick, rate, settings);
+        ASSERT_TRUE (r.ok) << r.error;
+
+        const auto& points = r.pitch.points;
+        const double length = r.lengthMs * 0.001;
+        EXPECT_GT (points.back().t * length, 0.6) << rate;
+        for (const auto& p : points)
+        {
+            const double t = p.t * length;
+            if (p.lock && t > c.from + 0.05)
+            {
+                EXPECT_NEAR (p.v, fundamentalAt (t), 0.05 * fundamentalAt (t)) << t;
+            }
+        }
+    }
+}
