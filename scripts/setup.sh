@@ -14,6 +14,7 @@ packages=(
     xvfb xauth ccache
     twm xfonts-base xfonts-75dpi xfonts-100dpi xdotool x11-utils imagemagick xclip
     fonts-open-sans
+    python3 fonts-dejavu-core # scripts/make-resources.sh: the click generator, the wordmark font
 )
 
 missing=()
