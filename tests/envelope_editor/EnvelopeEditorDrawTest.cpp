@@ -564,6 +564,49 @@ TEST_F (DrawStrokes, AGlueStrokeGoesToTheGlueInTheOrderDrawn)
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("; ");
 }
 
+TEST_F (DrawStrokes, TheStrokeUnderWayIsPreviewedAsItWillBeApplied)
+{
+    // Pixels in the column at x between the plot's top and bottom with the colour's hue.
+    const auto rowsOf = [this] (const juce::Image& image, int x, juce::Colour colour)
+    {
+        std::vector<int> rows;
+        for (int y = 36; y < 36 + (int) probe().plotHeight(); ++y)
+        {
+            const auto px = image.getPixelAt (x, y);
+            if (std::abs (px.getRed() - colour.getRed()) < 24 && std::abs (px.getGreen() - colour.getGreen()) < 24 && std::abs (px.getBlue() - colour.getBlue()) < 24)
+                rows.push_back (y);
+        }
+        return rows;
+    };
+    const auto accent = juce::Colour (0xff4cc4a6);
+    const float y = yAtWave (0.8f);
+
+    // Complex: a 2 px line in the accent colour at the drawn height.
+    press ({300.0f, y});
+    for (float x = 310.0f; x <= 600.0f; x += 10.0f)
+        drag ({x, y});
+    auto image = ed->createComponentSnapshot (ed->getLocalBounds());
+    auto rows = rowsOf (image, 450, accent);
+    ASSERT_FALSE (rows.empty());
+    EXPECT_NEAR (rows.front(), y, 2.0f);
+    EXPECT_LE (rows.back() - rows.front(), 3);
+    release ({600.0f, y});
+    image = ed->createComponentSnapshot (ed->getLocalBounds());
+    rows = rowsOf (image, 450, accent);
+    EXPECT_TRUE (rows.empty() || std::abs (rows.front() - y) > 3.0f) << "the preview ends with the stroke";
+
+    // Eraser: a band about 22 px high around the stroke.
+    proc->undo();
+    press ({300.0f, y}, altLeft);
+    for (float x = 310.0f; x <= 600.0f; x += 10.0f)
+        drag ({x, y}, altLeft);
+    image = ed->createComponentSnapshot (ed->getLocalBounds());
+    const auto band = image.getPixelAt (450, (int) y + 8);
+    const auto outside = image.getPixelAt (450, (int) y + 16);
+    EXPECT_GT (band.getBrightness(), outside.getBrightness() + 0.05f);
+    probe().stroke().clear();
+}
+
 TEST_F (DrawStrokes, TheZoomBarAndTheWheelStillMoveTheView)
 {
     auto p = probe();
