@@ -60,6 +60,7 @@ public:
     bool isLogTime() const noexcept { return logTime; }
     // start and span in view coordinates.
     void setView (float start, float span);
+    float timeToView (float t) const noexcept; // normalised time to view coordinates (LIN or LOG)
 
     void setDrawMode (bool on);
     bool isDrawMode() const noexcept { return drawMode; }
@@ -113,7 +114,6 @@ private:
     float lengthSeconds() const;
     float pitchFactor() const;
     float viewToTime (float v) const noexcept;
-    float timeToView (float t) const noexcept;
     float xToTime (float x) const noexcept;
     float timeToX (float t) const noexcept;
     float valueToY (float v) const;
