@@ -12,8 +12,9 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth ccache
-    twm xfonts-base xfonts-75dpi xfonts-100dpi xdotool x11-utils imagemagick
+    twm xfonts-base xfonts-75dpi xfonts-100dpi xdotool x11-utils imagemagick xclip
     fonts-open-sans
+    python3 fonts-dejavu-core # scripts/make-resources.sh: the click generator, the wordmark font
 )
 
 missing=()

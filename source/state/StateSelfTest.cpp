@@ -658,7 +658,7 @@ void backToSample (StateTestRun& run)
     if (renderAA.getNumChannels() == renderAB.getNumChannels())
     {
         const int n = juce::jmin (renderAA.getNumSamples(), renderAB.getNumSamples(), 8820);
-        d = maxAbsDiffIn (renderAA, renderAB, 0.0, (double) n / measureRate);
+        d = maxAbsDiffIn (renderAA, renderAB, 0.0, ((double) n + 0.5) / measureRate); // exactly n samples
     }
     run.check (d < 0.05f, "sample-terug: SAMPLE klinkt als de synthesis (max verschil eerste 200 ms " + fixed (d, 4) + ")");
 

@@ -65,6 +65,9 @@ struct EnvelopeEditorProbe
     juce::TextEditor& valueEditor() const { return ed.valueEditor; }
     juce::String formatPointValue (const EnvelopePoint& p) const { return ed.formatPointValue (p); }
     double cyclesUntil (float t) const { return ed.cyclesUntil (t); }
+    const juce::Path& waveformPath() const { return ed.waveformPath; }
+    const juce::AudioBuffer<float>& waveform() const { return ed.waveform; }
+    float noteFlash() const { return ed.noteFlash; }
     bool isLogTime() const { return ed.isLogTime(); }
     // DRAW tools
     std::vector<std::pair<float, float>>& stroke() const { return ed.stroke; }
