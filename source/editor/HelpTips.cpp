@@ -8,23 +8,24 @@ HelpTips::HelpTips (juce::Component* parent)
     setName ("tooltip");
 }
 
-juce::String HelpTips::getTipFor (juce::Component& c)
+bool HelpTips::hoverAllowsTip (const juce::Component& c, juce::uint32 nowMs)
 {
-    const auto now = juce::Time::getMillisecondCounter();
-
-    // A new hover starts on another control or after the mouse left the controls for a while.
-    if (&c != lastComponent || now - lastQueryMs > 120)
+    if (&c != lastComponent || nowMs - lastQueryMs > newHoverGapMs)
     {
         lastComponent = &c;
-        hoverStartMs = now;
+        hoverStartMs = nowMs;
     }
-    lastQueryMs = now;
+    lastQueryMs = nowMs;
+    return nowMs - hoverStartMs <= tipLifetimeMs;
+}
 
-    const bool foreground = juce::Process::isForegroundProcess() || ! juce::JUCEApplicationBase::isStandaloneApp();
-    if (now - hoverStartMs <= 5500 && foreground && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() && ! c.isCurrentlyBlockedByAnotherModalComponent())
-        if (auto* client = dynamic_cast<juce::TooltipClient*> (&c))
-            return client->getTooltip();
-
-    return {};
+// The framework's own checks (our process in front, no button held, no modal box over the
+// control) come from the base. On Linux the process counts as in front only once one of its
+// windows has had the keyboard focus.
+juce::String HelpTips::getTipFor (juce::Component& c)
+{
+    if (! hoverAllowsTip (c, juce::Time::getMillisecondCounter()))
+        return {};
+    return juce::TooltipWindow::getTipFor (c);
 }
 } // namespace widgets

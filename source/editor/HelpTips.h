@@ -12,7 +12,14 @@ public:
 
     juce::String getTipFor (juce::Component& c) override;
 
-    juce::Component* lastComponent = nullptr; // not owned; only compared
+    // The timing alone: true while the hover this query belongs to is young enough for a tip.
+    // A query about another control, or after a gap longer than the window's polling (it asks
+    // every 123 ms while the mouse rests), starts a new hover.
+    bool hoverAllowsTip (const juce::Component& c, juce::uint32 nowMs);
+
+    static constexpr juce::uint32 newHoverGapMs = 300, tipLifetimeMs = 5500;
+
+    const juce::Component* lastComponent = nullptr; // not owned; only compared
     juce::uint32 hoverStartMs = 0, lastQueryMs = 0;
 };
 } // namespace widgets

@@ -29,12 +29,22 @@ namespace widgets
 {
 void GestureSlider::mouseDown (const juce::MouseEvent& e)
 {
+    if (ignoresRightButton && e.mods.isRightButtonDown())
+        return;
     pressClicks = e.getNumberOfClicks();
     juce::Slider::mouseDown (e);
 }
 
+void GestureSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! (ignoresRightButton && e.mods.isRightButtonDown()))
+        juce::Slider::mouseDrag (e);
+}
+
 void GestureSlider::mouseUp (const juce::MouseEvent& e)
 {
+    if (ignoresRightButton && e.mods.isRightButtonDown())
+        return;
     juce::Slider::mouseUp (e);
     pressClicks = 0; // a wheel turn after the gesture is a step of its own
 }

@@ -23,8 +23,12 @@ public:
     bool continuesGesture() const noexcept { return pressClicks > 1 || inDoubleClick; }
 
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    // A right press opens something else (a stage fader's typed boundary): no drag, no step.
+    bool ignoresRightButton = false;
 
 private:
     int pressClicks = 0;

@@ -118,9 +118,6 @@ TamblorEditor::TamblorEditor (TamblorProcessor& processorToEdit)
     initNotice.secondButton.setVisible (true);
     initNotice.secondButton.onClick = [this]
     { initNotice.setVisible (false); };
-    // Seam: RESET runs the INIT confirmation of the header actions.
-    initNotice.primaryButton.onClick = [this]
-    { initNotice.setVisible (false); };
 
     addMouseListener (this, true);
 
@@ -161,6 +158,7 @@ TamblorEditor::TamblorEditor (TamblorProcessor& processorToEdit)
     envelopeEditor.onLogTimeChanged = [] (bool on)
     { EditorSettings::writeBool ("logTime", on); };
 
+    wireHeaderActions();
     setTooltips();
 
     selectCurveTab (0);
@@ -172,6 +170,7 @@ TamblorEditor::~TamblorEditor()
 {
     // The refresh must not run against half-destroyed members.
     stopTimer();
+    releasePlayKey();
     dismissSavePanels();
     for (const auto& id : listenedParameterIds)
         processor.parameters.removeParameterListener (id, this);
@@ -182,8 +181,6 @@ void TamblorEditor::configureControls()
 {
     playButton.setColour (juce::TextButton::buttonColourId, Theme::accent());
     playButton.setColour (juce::TextButton::textColourOffId, Theme::onAccent());
-    playButton.onClick = [this]
-    { processor.sendNoteOn (processor.getKeyHome(), 1.0f); };
     undoButton.onClick = [this]
     {
         processor.undo();
@@ -688,4 +685,3 @@ void TamblorEditor::setDrawMode (bool on)
     }
     repaint();
 }
-

@@ -16,6 +16,7 @@
 #include "envelope_editor/EnvelopeEditor.h"
 #include "look/BorvaneLookAndFeel.h"
 #include "look/SharedDefaultLook.h"
+#include "processor/UndoSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -83,6 +84,11 @@ public:
     juce::PopupMenu makeScaleMenu();
     void showScaleMenu();
     void updateKeyBar();
+    void playHomeKey();
+    void performInit();
+    void switchImportMode();
+    void showDrawNotice (bool force);
+    void showRegionHzEditor (int region);
     void resetKeyBarSettings();
     void setHelpEnabled (bool on, bool byUser);
     void dismissHelpHint();
@@ -172,7 +178,11 @@ public:
     juce::TextButton sizeButton {"100%"};
     float guiScale = 1.0f;
     float hostScale = 1.0f;
-    bool keytrackPressed = false; // the user's own press on KEYTRACK, until its release
+    bool keytrackPressed = false;                // the user's own press on KEYTRACK, until its release
+    int heldPlayKey = -1;                        // PLAY's key while it is held with keytracking, else -1
+    std::unique_ptr<UndoSnapshot> pressSnapshot; // the sound at the press on a switch or the FX box
+    juce::Component* pressSnapshotFor = nullptr;
+    float pressValue = 0.0f; // that control's value at the press
     juce::AudioBuffer<float> waveformBuffer;
     int lastChangeCount = -1;
     int hookTicks = 0;
@@ -187,6 +197,11 @@ public:
     juce::Component::SafePointer<juce::CallOutBox> presetSaveBox, clickSaveBox;
 
 private:
+    void wireHeaderActions();
+    void releasePlayKey();
+    void applyRegionHz();
+    void takePressSnapshot (juce::Component* c);
+    void pushPressSnapshotIfChanged (juce::Component* control);
     void renderWaveform();
     void refreshAfterChange();
     void followClickName();

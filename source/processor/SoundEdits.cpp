@@ -193,11 +193,14 @@ void TamblorProcessor::setRootNote (float midiNote)
 
     const auto set = getEnvelopeSet();
     const auto snapshot = getParameterSnapshot();
-    pushUndo (false);
-
     const float current = set->getRootNote (snapshot);
-    const float offset = juce::jlimit (-24.0f, 24.0f, midiNote - current + snapshot.pitchOffset);
-    setParameterValue ("pitchOffset", std::round (offset * 100.0f) / 100.0f);
+    const float offset = std::round (juce::jlimit (-24.0f, 24.0f, midiNote - current + snapshot.pitchOffset) * 100.0f) / 100.0f;
+
+    // The root is there already: no edit, so no undo step.
+    if (std::abs (offset - snapshot.pitchOffset) < 0.005f)
+        return;
+    pushUndo (false);
+    setParameterValue ("pitchOffset", offset);
 }
 
 void TamblorProcessor::tuneToNearestNote()
