@@ -1,4 +1,5 @@
 #include "editor/TamblorEditor.h"
+#include "editor/DeveloperHooks.h"
 
 #include "editor/CategorisedItems.h"
 #include "editor/PresetMenuOrder.h"
@@ -146,6 +147,8 @@ void TamblorEditor::refreshRootLabel()
 // the screenshot on the twentieth.
 void TamblorEditor::runDeveloperHooks()
 {
+    if ((hookTicks == 2 || hookTicks == 20) && DeveloperHooks::enabledFor (*this))
+        DeveloperHooks (*this).timerTick (hookTicks);
 }
 
 void TamblorEditor::showStatus (const juce::String& text)

@@ -277,6 +277,10 @@ private:
 
     static std::vector<EnvelopePoint> pointClipboard; // shared by every instance
     static bool pointClipboardIsPitch;                // Hz values, else 0..1
+    // The system clipboard's text. Tests that run beside others on one display put a clipboard of
+    // their own here.
+    static std::function<juce::String()> readClipboardText;
+    static std::function<void (const juce::String&)> writeClipboardText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
 };
