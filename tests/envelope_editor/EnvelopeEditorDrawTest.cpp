@@ -538,6 +538,32 @@ TEST_F (DrawStrokes, AnEditorClosedMidStrokeDrawsNothing)
     EXPECT_EQ (proc->undoStack.size(), undo + 1);
 }
 
+TEST_F (DrawStrokes, AGlueStrokeGoesToTheGlueInTheOrderDrawn)
+{
+    probe().drawTool() = DrawTool::glue;
+    zoomTo (0.0f, lengthMs()); // glue works at any zoom
+    const auto lockedNear = [this] (float ms)
+    {
+        for (const auto& p : proc->getEnvelopeSet()->pitch.points)
+            if (p.lock && std::abs (p.t * lengthMs() - ms) < 0.6f)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE (lockedNear (20.0f));
+
+    // Dragged leftwards the spot is locked in phase where it was dropped; the click is not drawn on.
+    const auto before = clickCopy();
+    const size_t undo = proc->undoStack.size();
+    press ({xAtMs (30.0f), 200.0f});
+    drag ({xAtMs (25.0f), 200.0f});
+    drag ({xAtMs (20.0f), 200.0f});
+    release ({xAtMs (20.0f), 200.0f});
+    EXPECT_TRUE (lockedNear (20.0f));
+    EXPECT_EQ (proc->undoStack.size(), undo + 1);
+    EXPECT_TRUE (sameClick (*before, *click()));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("; ");
+}
+
 TEST_F (DrawStrokes, TheZoomBarAndTheWheelStillMoveTheView)
 {
     auto p = probe();
