@@ -63,7 +63,7 @@ std::vector<CycleRecord> followFundamental (const float* work, int n, float samp
     // Filtered from 100 ms before the scan stopped, so that the guide's edge has died away where
     // it is read; also high-passed at the lowest pitch, so that a slow one-sided swing does not
     // hide crossings. guide[i] holds the guide at sample lead + i.
-    const int lead = std::max (0, from - (int) (0.1f * sampleRate));
+    const int lead = from - (int) std::min ((double) from, std::max (1.0, 0.1 * (double) sampleRate));
     std::vector<float> guide (work + lead, work + n);
     const int count = n - lead;
     butterworthZeroPhase (guide.data(), count, sampleRate, std::min (std::max (2.5f * f0, 600.0f), 0.4f * sampleRate), false);

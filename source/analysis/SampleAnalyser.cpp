@@ -232,10 +232,10 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
         return fail ("Too few cycles found");
 
     // Precise, the scan's stop rules say where the signal stopped looking tonal, not where the
-    // kick ends: from there its fundamental is followed to the end of the segment.
+    // kick ends: from there its fundamental is followed to the end of the segment (unless the
+    // scan ran to the end of the signal).
     const float followedFrom = scan.lastEnd; // seconds
-    // A scan that ran to the end of the signal leaves nothing to follow.
-    const auto& lastScanned = scan.cycles.back();
+    const CycleRecord lastScanned = scan.cycles.back(); // a copy: the vector grows below
     if (precise && (float) n - lastScanned.endCrossing > 2.0f * (lastScanned.endCrossing - lastScanned.startCrossing))
     {
         const auto followed = followFundamental (work.data(), n, srf, lastScanned.endCrossing);
@@ -244,8 +244,7 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
             scan.lastEnd = followed.back().endCrossing / srf;
     }
 
-    // The kick lasts as long as the recording is audible; where the cycle scan stopped says only
-    // where the signal stopped looking tonal.
+    // The kick lasts as long as the recording is audible.
     const float length = (float) n / srf; // seconds
     out.lengthMs = 1000.0f * length;
     out.startPhase = wrapPhase (-(scan.cycles.front().frequency * scan.cycles.front().startTime));

@@ -681,7 +681,7 @@ void TamblorEditor::setDrawMode (bool on)
     if (effective && ! envelopeEditor.canDrawAtCurrentZoom())
     {
         const float lengthSeconds = processor.getParameterValue ("length") * 0.001f;
-        envelopeEditor.setView (0.0f, juce::jlimit (0.0001f, 1.0f, 0.01f / juce::jmax (lengthSeconds, 0.01f)));
+        envelopeEditor.setView (0.0f, envelopeEditor.timeToView (juce::jlimit (0.0001f, 1.0f, 0.01f / juce::jmax (lengthSeconds, 0.01f))));
     }
     repaint();
 }

@@ -60,6 +60,7 @@ public:
     bool isLogTime() const noexcept { return logTime; }
     // start and span in view coordinates.
     void setView (float start, float span);
+    float timeToView (float t) const noexcept; // normalised time to view coordinates (LIN or LOG)
 
     void setDrawMode (bool on);
     bool isDrawMode() const noexcept { return drawMode; }
@@ -113,7 +114,6 @@ private:
     float lengthSeconds() const;
     float pitchFactor() const;
     float viewToTime (float v) const noexcept;
-    float timeToView (float t) const noexcept;
     float xToTime (float x) const noexcept;
     float timeToX (float t) const noexcept;
     float valueToY (float v) const;
@@ -277,6 +277,10 @@ private:
 
     static std::vector<EnvelopePoint> pointClipboard; // shared by every instance
     static bool pointClipboardIsPitch;                // Hz values, else 0..1
+    // The system clipboard's text. Tests that run beside others on one display put a clipboard of
+    // their own here.
+    static std::function<juce::String()> readClipboardText;
+    static std::function<void (const juce::String&)> writeClipboardText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
 };

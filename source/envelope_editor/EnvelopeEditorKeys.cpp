@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+std::function<juce::String()> EnvelopeEditor::readClipboardText = []
+{ return juce::SystemClipboard::getTextFromClipboard(); };
+std::function<void (const juce::String&)> EnvelopeEditor::writeClipboardText = [] (const juce::String& text)
+{ juce::SystemClipboard::copyTextToClipboard (text); };
+
 namespace
 {
 // The system clipboard carries points as one small XML document, so that another instance
@@ -229,7 +234,7 @@ void EnvelopeEditor::copySelectedPoints()
 
     pointClipboard = copied;
     pointClipboardIsPitch = mode == Mode::pitch;
-    juce::SystemClipboard::copyTextToClipboard (clipboardText (copied, pointClipboardIsPitch));
+    writeClipboardText (clipboardText (copied, pointClipboardIsPitch));
 
     if (copied.empty())
     {
@@ -246,7 +251,7 @@ void EnvelopeEditor::pastePoints()
     // owner) the points copied in this process are pasted.
     std::vector<EnvelopePoint> clip;
     bool clipIsPitch = false;
-    const auto systemText = juce::SystemClipboard::getTextFromClipboard();
+    const auto systemText = readClipboardText();
     if (! parseClipboard (systemText, clip, clipIsPitch) && systemText.trim().isEmpty())
     {
         clip = pointClipboard;

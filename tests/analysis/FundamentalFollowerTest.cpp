@@ -58,3 +58,24 @@ TEST (FundamentalFollower, PitchFollowsTheKickPastNoise)
         }
     }
 }
+
+// Absurd sample rates (a damaged header) give a result or a message, with finite curves.
+TEST (FundamentalFollower, AbsurdRatesGiveAResultOrAMessage)
+{
+    const auto kick = kickWithNoise (44100.0, 0.4, 0.06f);
+    for (double rate : {5.0, 50.0, 1.0e7, 1.0e10})
+    {
+        AnalyserSettings settings;
+        settings.precise = true;
+        AnalysisResult r;
+        analyseSample (r, kick, rate, settings);
+        if (! r.ok)
+        {
+            EXPECT_TRUE (r.error.isNotEmpty()) << rate;
+            continue;
+        }
+        for (const auto& p : r.pitch.points)
+            EXPECT_TRUE (std::isfinite (p.v) && std::isfinite (p.t)) << rate;
+        EXPECT_TRUE (std::isfinite (r.lengthMs)) << rate;
+    }
+}

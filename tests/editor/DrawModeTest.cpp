@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 struct DrawModeTest : ::testing::Test
 {
-    DrawModeTest() { editor_test::useTemporaryHome(); }
-
+    const juce::File settingsFile = editor_test::freshSettings();
     std::unique_ptr<TamblorProcessor> processor = std::make_unique<TamblorProcessor>();
     std::unique_ptr<TamblorEditor> editor = std::make_unique<TamblorEditor> (*processor);
     EnvelopeEditorProbe curves {editor->envelopeEditor};
@@ -42,6 +43,13 @@ TEST_F (DrawModeTest, EnteringDrawZoomsToTheFirstMillisecondsOnlyWhenItMust)
     editor->setDrawMode (true);
     EXPECT_EQ (curves.viewStart(), 0.5f);
     EXPECT_NEAR (curves.viewEnd(), 0.52f, 1.0e-6f);
+
+    // On a LOG time axis the view's end is where 10 ms lies on that axis, not 1/60 of it.
+    editor->setDrawMode (false);
+    editor->envelopeEditor.setLogTime (true);
+    editor->setDrawMode (true);
+    EXPECT_EQ (curves.viewStart(), 0.0f);
+    EXPECT_NEAR (curves.viewEnd(), std::log1p (40.0f / 60.0f) / std::log (41.0f), 1.0e-5f);
 }
 
 TEST_F (DrawModeTest, AStrokeShowsInTheWaveformAtTheNextTickAndMessagesInTheStatusStrip)

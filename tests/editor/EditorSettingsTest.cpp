@@ -16,6 +16,8 @@ namespace
 {
 struct EditorSettingsTest : ::testing::Test
 {
+    ~EditorSettingsTest() override { editor_test::freshSettings(); } // no settings left for the next test
+
     const juce::File file = freshSettings();
     const juce::File folder = file.getParentDirectory();
 

@@ -15,6 +15,8 @@ namespace
 {
 struct HeaderActionsTest : ::testing::Test
 {
+    ~HeaderActionsTest() override { editor_test::freshSettings(); } // no settings left for the next test
+
     const juce::File settingsFile = freshSettings();
     std::unique_ptr<TamblorProcessor> processor = std::make_unique<TamblorProcessor>();
     std::unique_ptr<TamblorEditor> editor = std::make_unique<TamblorEditor> (*processor);

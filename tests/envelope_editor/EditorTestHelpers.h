@@ -68,6 +68,23 @@ struct EnvelopeEditorProbe
     const juce::Path& waveformPath() const { return ed.waveformPath; }
     const juce::AudioBuffer<float>& waveform() const { return ed.waveform; }
     float noteFlash() const { return ed.noteFlash; }
+
+    // Ctest runs test processes side by side on one display, which share its clipboard: a test
+    // that copies and pastes uses a clipboard of its own while this lives.
+    struct PrivateClipboard
+    {
+        PrivateClipboard()
+        {
+            EnvelopeEditor::readClipboardText = [this] { return text; };
+            EnvelopeEditor::writeClipboardText = [this] (const juce::String& t) { text = t; };
+        }
+        ~PrivateClipboard()
+        {
+            EnvelopeEditor::readClipboardText = [] { return juce::SystemClipboard::getTextFromClipboard(); };
+            EnvelopeEditor::writeClipboardText = [] (const juce::String& t) { juce::SystemClipboard::copyTextToClipboard (t); };
+        }
+        juce::String text;
+    };
     bool isLogTime() const { return ed.isLogTime(); }
     // DRAW tools
     std::vector<std::pair<float, float>>& stroke() const { return ed.stroke; }

@@ -54,6 +54,7 @@ protected:
 
     juce::StringArray messages;
     std::shared_ptr<const EnvelopeSet> keep;
+    EnvelopeEditorProbe::PrivateClipboard clipboard;
 };
 
 TEST_F (EditorKeys, DeleteKeysAndTheirUndoSteps)
@@ -285,7 +286,7 @@ TEST_F (EditorKeys, HostileClipboardTextLeavesTheCurveSound)
     EXPECT_TRUE (press (key ('c', ctrl))); // empties the in-process clipboard too
     for (const auto& c : cases)
     {
-        juce::SystemClipboard::copyTextToClipboard (c.text);
+        clipboard.text = c.text; // what another program left there
         publish (fivePoints());
         const size_t undoBefore = undos();
         EXPECT_TRUE (press (key ('v', ctrl))) << c.what;

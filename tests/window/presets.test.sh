@@ -51,5 +51,7 @@ wd_click 518 22                 # undo
 wd_park
 settle "$BORVANE_SCRATCH/undone.png"
 at_most 952x230+14+460 "$BORVANE_SCRATCH/before.png" "$BORVANE_SCRATCH/undone.png" 0 "undo did not bring the knobs back"
-at_most 952x300+14+148 "$BORVANE_SCRATCH/before.png" "$BORVANE_SCRATCH/undone.png" 0 "undo did not bring the curves back"
+# The curves come back exactly; the waveform under them is drawn again from a new render, whose
+# anti-aliased edges may differ in a few pixels (a different preset changes thousands).
+at_most 952x300+14+148 "$BORVANE_SCRATCH/before.png" "$BORVANE_SCRATCH/undone.png" 100 "undo did not bring the curves back"
 wd_alive
