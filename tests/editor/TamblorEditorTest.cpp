@@ -628,3 +628,101 @@ TEST_F (EditorTest, EveryKnobAndFaderHasItsCaptionTooltipAndParameter)
             EXPECT_EQ (parameter (id)->getValue(), 0.0f) << onId << "'s switch released, " << id;
     }
 }
+
+// The colours and fonts the window gives its own controls, written out; the combo boxes take
+// theirs from the look and are checked where they are drawn.
+TEST_F (EditorTest, ControlsKeepTheirOwnColoursAndFonts)
+{
+    auto& e = *editor;
+    const struct
+    {
+        const char* what;
+        juce::Component* control;
+        int id;
+        juce::uint32 expected;
+    } colours[] {
+        {"PLAY", &e.playButton, juce::TextButton::buttonColourId, 0xff4cc4a6},
+        {"PLAY text", &e.playButton, juce::TextButton::textColourOffId, 0xff10231c},
+        {"preset <", &e.prevPresetButton, juce::TextButton::buttonColourId, 0xff2e3136},
+        {"preset < text", &e.prevPresetButton, juce::TextButton::textColourOffId, 0xffe8eaed},
+        {"preset >", &e.nextPresetButton, juce::TextButton::buttonColourId, 0xff2e3136},
+        {"preset > text", &e.nextPresetButton, juce::TextButton::textColourOffId, 0xffe8eaed},
+        {"click <", &e.prevClickButton, juce::TextButton::buttonColourId, 0xff2e3136},
+        {"click < text", &e.prevClickButton, juce::TextButton::textColourOffId, 0xffe8eaed},
+        {"click >", &e.nextClickButton, juce::TextButton::buttonColourId, 0xff2e3136},
+        {"click > text", &e.nextClickButton, juce::TextButton::textColourOffId, 0xffe8eaed},
+        {"ROOT caption", &e.rootLabel, juce::Label::textColourId, 0xff9aa0a6},
+        {"root value", &e.rootValueLabel, juce::Label::textColourId, 0xffe8eaed},
+        {"root value editing", &e.rootValueLabel, juce::Label::backgroundWhenEditingColourId, 0xff1b1d20},
+        {"root value editing text", &e.rootValueLabel, juce::Label::textWhenEditingColourId, 0xffe8eaed},
+        {"LENGTH caption", &e.lengthLabel, juce::Label::textColourId, 0xff9aa0a6},
+        {"boundary entry", &e.regionHzEditor, juce::TextEditor::backgroundColourId, 0xff1b1d20},
+        {"boundary entry text", &e.regionHzEditor, juce::TextEditor::textColourId, 0xffe8eaed},
+        {"boundary entry outline", &e.regionHzEditor, juce::TextEditor::outlineColourId, 0xff4cc4a6},
+        {"boundary entry focused", &e.regionHzEditor, juce::TextEditor::focusedOutlineColourId, 0xff4cc4a6},
+        {"size text", &e.sizeButton, juce::TextButton::textColourOffId, 0xff9aa0a6},
+        {"preset box", &e.presetBox, juce::ComboBox::backgroundColourId, 0xff1b1d20},
+        {"click box", &e.clickBox, juce::ComboBox::backgroundColourId, 0xff1b1d20},
+        {"FX box", &e.fxTypeBox, juce::ComboBox::backgroundColourId, 0xff1b1d20},
+    };
+    for (const auto& c : colours)
+        EXPECT_EQ (c.control->findColour (c.id).getARGB(), c.expected) << c.what;
+
+    EXPECT_EQ (e.sizeButton.findColour (juce::TextButton::buttonColourId).getAlpha(), 0);
+    for (auto* tab : {&e.pitchTab, &e.ampTab, &e.clickTab, &e.distTab, &e.harmTab})
+    {
+        SCOPED_TRACE (tab->getButtonText());
+        EXPECT_EQ (tab->findColour (juce::TextButton::buttonColourId).getAlpha(), 0);
+        EXPECT_EQ (tab->findColour (juce::TextButton::buttonOnColourId).getAlpha(), 0);
+        EXPECT_EQ (tab->findColour (juce::TextButton::textColourOffId).getARGB(), 0xff9aa0a6u);
+        EXPECT_EQ (tab->findColour (juce::TextButton::textColourOnId).getARGB(), 0xffe8eaedu);
+        EXPECT_FALSE (tab->getClickingTogglesState());
+    }
+
+    const struct
+    {
+        const char* what;
+        juce::Font font;
+        float height;
+        bool bold;
+        float kerning;
+    } fonts[] {
+        {"ROOT caption", e.rootLabel.getFont(), 10.5f, true, 0.12f},
+        {"LENGTH caption", e.lengthLabel.getFont(), 10.5f, true, 0.12f},
+        {"root value", e.rootValueLabel.getFont(), 12.0f, false, 0.0f},
+        {"length value", e.lengthValueLabel.getFont(), 12.0f, false, 0.0f},
+        {"boundary entry", e.regionHzEditor.getFont(), 12.0f, false, 0.0f},
+        {"knob value", e.harmKnob.valueLabel.getFont(), 12.0f, false, 0.0f},
+        {"knob caption", e.fxLpKnob.nameLabel.getFont(), 10.5f, true, 0.12f},
+        {"SHAPE value", e.shapeKnob.valueLabel.getFont(), 10.5f, false, 0.0f},
+        {"SHAPE caption", e.shapeKnob.nameLabel.getFont(), 9.5f, true, 0.1f},
+        {"stage fader caption", e.bodyFader.nameLabel.getFont(), 8.5f, true, 0.1f},
+    };
+    for (const auto& f : fonts)
+    {
+        SCOPED_TRACE (f.what);
+        EXPECT_EQ (f.font.getTypefaceName(), "Segoe UI");
+        EXPECT_FLOAT_EQ (f.font.getHeight(), f.height);
+        EXPECT_EQ (f.font.isBold(), f.bold);
+        EXPECT_NEAR (f.font.getExtraKerningFactor(), f.kerning, 1e-6f);
+    }
+
+    for (auto* k : e.knobs)
+    {
+        SCOPED_TRACE (k->nameLabel.getText());
+        EXPECT_EQ (k->valueLabel.findColour (juce::Label::textColourId).getARGB(), 0xffe8eaedu);
+        EXPECT_EQ (k->nameLabel.findColour (juce::Label::textColourId).getARGB(), 0xff9aa0a6u);
+        EXPECT_EQ (k->valueLabel.getJustificationType(), juce::Justification::centred);
+        EXPECT_EQ (k->nameLabel.getJustificationType(), juce::Justification::centred);
+    }
+    EXPECT_EQ (e.tailFader.nameLabel.findColour (juce::Label::textColourId).getARGB(), 0xff9aa0a6u);
+    EXPECT_EQ (e.lengthValueLabel.getJustificationType(), juce::Justification::centredLeft);
+    EXPECT_EQ (e.regionHzEditor.getJustificationType(), juce::Justification::centred);
+
+    // Drawn: the preset box (x 210..370, y 10..34) and the FX box are filled with the well colour,
+    // not the panel grey of the buttons beside them.
+    const auto image = snapshot();
+    EXPECT_EQ (image.getPixelAt (216, 13).getARGB(), 0xff1b1d20u) << "preset box";
+    EXPECT_EQ (image.getPixelAt (e.fxTypeBox.getX() + 6, e.fxTypeBox.getY() + 3).getARGB(), 0xff1b1d20u) << "FX box";
+    EXPECT_EQ (image.getPixelAt (378, 14).getARGB(), 0xff2e3136u) << "preset arrow beside it";
+}
