@@ -58,7 +58,7 @@ void TamblorEditor::reanalyseSource()
     reanalyseMode = true;
     importPanel.crossoverSlider.setValue (processor.getParameterValue ("importSplit"), juce::dontSendNotification);
     importPanel.crossoverSlider.onValueChange();
-    importPanel.configure ("RE-ANALYSE", processor.parameters.state.getProperty ("sourceName", {}).toString(), true);
+    importPanel.configure ("RE-ANALYSE", processor.getStateProperty ("sourceName", {}).toString(), true);
 }
 
 void TamblorEditor::applyImportChoice (int choice)
