@@ -115,7 +115,7 @@ public:
     void chooseImportFile();
     void showImportPanel (const juce::String& path);
     void reanalyseSource();
-    void applyImportChoice (int choice); // 0 SAMPLE, 1 SYNTHESIS
+    void applyImportChoice (int buttonChoice); // 0 SAMPLE, 1 SYNTHESIS
 
     //==============================================================================
     bool modeButtonState[2] {false, false}; // synthesis mode, source present
