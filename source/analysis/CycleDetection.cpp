@@ -28,6 +28,7 @@ CycleScan detectCycles (const std::vector<float>& crossings, const float* work, 
 {
     CycleScan scan;
     auto& cycles = scan.cycles;
+    bool loudSeen = false;
 
     for (size_t k = 0; k + 1 < crossings.size(); ++k)
     {
@@ -49,9 +50,13 @@ CycleScan detectCycles (const std::vector<float>& crossings, const float* work, 
         if (f < 20.0f || f > 4000.0f)
             continue;
 
-        if (! cycles.empty() && cyclePeak < 0.15f * maxWork
+        // A weak cycle whose pitch jumps ends the kick's tone. Low-passed, weak cycles before the
+        // first loud one are a lead-in still finding its pitch, not an end; precise, the
+        // followed fundamental takes over where the scan stops.
+        if (! cycles.empty() && (loudSeen || precise) && cyclePeak < 0.15f * maxWork
             && std::abs (f / cycles.back().frequency - 1.0f) > 0.25f)
             break;
+        loudSeen = loudSeen || cyclePeak >= 0.15f * maxWork;
 
         cycles.push_back ({ c0, c1, c0 / sampleRate, (c0 + c1) * 0.5f / sampleRate, f, cyclePeak });
         scan.lastEnd = c1 / sampleRate;
