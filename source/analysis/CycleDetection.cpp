@@ -28,6 +28,7 @@ CycleScan detectCycles (const std::vector<float>& crossings, const float* work, 
 {
     CycleScan scan;
     auto& cycles = scan.cycles;
+    bool strongSeen = false;
 
     for (size_t k = 0; k + 1 < crossings.size(); ++k)
     {
@@ -43,16 +44,32 @@ CycleScan detectCycles (const std::vector<float>& crossings, const float* work, 
         for (int i = (int) c0; i <= last; ++i)
             cyclePeak = juce::jmax (cyclePeak, std::abs (work[i]));
 
+        // Both stop rules are about the end of the kick. In a lead-in of the low band (no strong
+        // cycle yet, or a single cycle: a silence drawn over the attack, a click ahead of the
+        // body) a quiet cycle is passed over and a weak one that jumps starts the list afresh.
+        const bool weak = cyclePeak < 0.15f * maxWork;
+        const bool leadIn = ! precise && (! strongSeen || cycles.size() < 2);
         if (cyclePeak < 0.004f * maxWork)
-            break;
+        {
+            if (! leadIn)
+                break;
+            cycles.clear();
+            strongSeen = false;
+            continue;
+        }
 
         if (f < 20.0f || f > 4000.0f)
             continue;
 
-        if (! cycles.empty() && cyclePeak < 0.15f * maxWork
-            && std::abs (f / cycles.back().frequency - 1.0f) > 0.25f)
-            break;
+        if (! cycles.empty() && weak && std::abs (f / cycles.back().frequency - 1.0f) > 0.25f)
+        {
+            if (! leadIn)
+                break;
+            cycles.clear();
+            strongSeen = false;
+        }
 
+        strongSeen = strongSeen || ! weak;
         cycles.push_back ({ c0, c1, c0 / sampleRate, (c0 + c1) * 0.5f / sampleRate, f, cyclePeak });
         scan.lastEnd = c1 / sampleRate;
     }

@@ -58,8 +58,7 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                 const auto message = p.importSampleFile (file, choice);
                 if (message.isNotEmpty())
                 {
-                    // kick_hard01's low band has a single tonal cycle at the default split.
-                    EXPECT_TRUE (choice == 0 && file.getFileName().contains ("kick_hard01")) << what << ": " << message;
+                    ADD_FAILURE() << what << ": " << message;
                     continue;
                 }
 
