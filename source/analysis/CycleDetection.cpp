@@ -28,7 +28,7 @@ CycleScan detectCycles (const std::vector<float>& crossings, const float* work, 
 {
     CycleScan scan;
     auto& cycles = scan.cycles;
-    bool strongSeen = false;
+    bool loudSeen = false;
 
     for (size_t k = 0; k + 1 < crossings.size(); ++k)
     {
@@ -44,32 +44,28 @@ CycleScan detectCycles (const std::vector<float>& crossings, const float* work, 
         for (int i = (int) c0; i <= last; ++i)
             cyclePeak = juce::jmax (cyclePeak, std::abs (work[i]));
 
-        // Both stop rules are about the end of the kick. In a lead-in of the low band (no strong
-        // cycle yet, or a single cycle: a silence drawn over the attack, a click ahead of the
-        // body) a quiet cycle is passed over and a weak one that jumps starts the list afresh.
+        // Low-passed, the kick's body has not begun while no loud cycle, or a single cycle, has
+        // been accepted (a distorted attack, a quiet blip, a click ahead of a silence drawn over
+        // the attack): the two rules that end the kick's tone do not apply there. Precise, the
+        // followed fundamental takes over where the scan stops.
         const bool weak = cyclePeak < 0.15f * maxWork;
-        const bool leadIn = ! precise && (! strongSeen || cycles.size() < 2);
+        const bool leadIn = ! precise && (! loudSeen || cycles.size() < 2);
+
         if (cyclePeak < 0.004f * maxWork)
         {
-            if (! leadIn)
-                break;
-            cycles.clear();
-            strongSeen = false;
-            continue;
+            if (leadIn)
+                continue;
+            break;
         }
 
         if (f < 20.0f || f > 4000.0f)
             continue;
 
-        if (! cycles.empty() && weak && std::abs (f / cycles.back().frequency - 1.0f) > 0.25f)
-        {
-            if (! leadIn)
-                break;
-            cycles.clear();
-            strongSeen = false;
-        }
+        // A weak cycle whose pitch jumps ends the kick's tone.
+        if (! cycles.empty() && ! leadIn && weak && std::abs (f / cycles.back().frequency - 1.0f) > 0.25f)
+            break;
+        loudSeen = loudSeen || ! weak;
 
-        strongSeen = strongSeen || ! weak;
         cycles.push_back ({ c0, c1, c0 / sampleRate, (c0 + c1) * 0.5f / sampleRate, f, cyclePeak });
         scan.lastEnd = c1 / sampleRate;
     }

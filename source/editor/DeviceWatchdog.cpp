@@ -2,11 +2,6 @@
 
 #include <iostream>
 
-namespace
-{
-const juce::String jackTypeName {"JACK"};
-}
-
 DeviceWatchdog::DeviceWatchdog (juce::AudioDeviceManager& m, int numOutputChannels,
                                 std::unique_ptr<juce::XmlElement> wanted,
                                 std::function<void (const juce::String&)> notifyFn)
@@ -14,6 +9,14 @@ DeviceWatchdog::DeviceWatchdog (juce::AudioDeviceManager& m, int numOutputChanne
 {
     if (wantedSetup != nullptr && ! wantedSetup->hasTagName ("DEVICESETUP"))
         wantedSetup = nullptr;
+
+    // The shell opened a device before every type was known (ours for JACK is added after it):
+    // where that is not the user's choice, go to the chosen one now.
+    auto* current = manager.getCurrentAudioDevice();
+    if (wantedSetup != nullptr && ! userChoseNoDevice()
+        && (current == nullptr || current->getTypeName() != wantedSetup->getStringAttribute ("deviceType")))
+        reopen();
+    check();
     startTimer (retryIntervalMs);
 }
 
@@ -37,18 +40,22 @@ bool DeviceWatchdog::userChoseNoDevice() const
         && wantedSetup->getStringAttribute ("audioDeviceName").isEmpty();
 }
 
-bool DeviceWatchdog::wantsJack() const
-{
-    return wantedSetup != nullptr && wantedSetup->getStringAttribute ("deviceType") == jackTypeName;
-}
-
 juce::String DeviceWatchdog::reopen()
 {
     // A server or card that came back is only listed after a new scan of its type.
     const auto wantedType = wantedSetup != nullptr ? wantedSetup->getStringAttribute ("deviceType") : juce::String();
     for (auto* type : manager.getAvailableDeviceTypes())
-        if (wantedType.isEmpty() || type->getTypeName() == wantedType)
-            type->scanForDevices();
+    {
+        if (wantedType.isNotEmpty() && type->getTypeName() != wantedType)
+            continue;
+        type->scanForDevices();
+        // A JACK server that is not running lists no clients at all: say that, not which one is missing.
+        if (wantedType == "JACK" && type->getDeviceNames (false).isEmpty() && type->getDeviceNames (true).isEmpty())
+        {
+            manager.closeAudioDevice();
+            return "no JACK server is running";
+        }
+    }
 
     if (wantedSetup != nullptr)
         return manager.initialise (0, numOutputs, wantedSetup.get(), false);
@@ -80,29 +87,22 @@ void DeviceWatchdog::check()
         return;
     }
 
-    // A device that died under us is still the current one, closed: let it go.
+    // A device that died under us (a JACK server that stopped) is still the current one, closed:
+    // release it, so that a new client can reach the server when it is back.
     if (auto* dead = manager.getCurrentAudioDevice())
     {
-        if (dead->getTypeName() == jackTypeName && ! jackServerLost)
+        if (! reportedMissing)
         {
-            jackServerLost = true;
             reportedMissing = true;
             checksSinceReminder = 0;
-            std::cerr << "Borvane: the JACK server went away; this run of Borvane cannot connect to JACK again: "
-                         "quit and start it again (or choose another device under Options > Audio/MIDI Settings)"
-                      << std::endl;
+            std::cerr << "Borvane: the audio device " << dead->getName() << " went away; trying again every "
+                      << retryIntervalMs / 1000 << " s" << std::endl;
         }
         manager.closeAudioDevice();
     }
 
     if (userChoseNoDevice())
         return;
-
-    if (jackServerLost && wantsJack())
-    {
-        remind ("JACK SERVER LOST: QUIT AND START BORVANE AGAIN");
-        return;
-    }
 
     const auto error = reopen();
     if (isDeviceRunning())

@@ -11,11 +11,6 @@
 // nothing when none could be opened. While no device plays, this retries the user's chosen set-up
 // every couple of seconds, and it reports each change of state once on standard error and through
 // `notify` (the window's status strip).
-//
-// A JACK server lost while the standalone runs is the exception: the framework never closes its
-// client of the lost server, and the JACK library then hands a new client of the same process the
-// lost server's buffers, so a reconnected standalone would show its ports and play nothing. The
-// user is told to start the standalone again instead.
 class DeviceWatchdog : private juce::Timer
 {
 public:
@@ -37,7 +32,6 @@ public:
 private:
     void timerCallback() override { check(); }
     bool userChoseNoDevice() const;
-    bool wantsJack() const;
     juce::String reopen();
     void remind (const juce::String& text);
 
@@ -45,6 +39,6 @@ private:
     int numOutputs;
     std::unique_ptr<juce::XmlElement> wantedSetup;
     std::function<void (const juce::String&)> notify;
-    bool reportedMissing = false, jackServerLost = false;
+    bool reportedMissing = false;
     int checksSinceReminder = 0;
 };

@@ -66,14 +66,37 @@ void ExportButton::openSaveDialog()
         {
             const auto chosen = chooser.getResult();
             if (safe != nullptr && chosen.getFullPathName().isNotEmpty())
-                safe->exportTo (chosen);
+                safe->exportChosen (chosen);
         });
+}
+
+juce::File ExportButton::withWavExtension (const juce::File& file)
+{
+    return file.getFileName().endsWithIgnoreCase (".wav") ? file : file.getSiblingFile (file.getFileName() + ".wav");
+}
+
+void ExportButton::exportChosen (const juce::File& chosen)
+{
+    // The dialog warned about the name as typed; a file under the name with ".wav" added was
+    // never asked about.
+    const auto target = withWavExtension (chosen);
+    if (target != chosen && target.exists())
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "EXPORT",
+            target.getFileName().toUpperCase() + " EXISTS. REPLACE IT?", "REPLACE", "CANCEL", this,
+            juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<ExportButton> (this), target] (int result)
+                {
+                    if (result != 0 && safe != nullptr)
+                        safe->exportTo (target);
+                }));
+        return;
+    }
+    exportTo (target);
 }
 
 bool ExportButton::exportTo (juce::File target)
 {
-    if (! target.getFileName().endsWithIgnoreCase (".wav"))
-        target = target.getSiblingFile (target.getFileName() + ".wav");
+    target = withWavExtension (target);
 
     const juce::File rendered (processor->exportTempWav (-1, 1.0f));
     const auto fail = [this, &target]

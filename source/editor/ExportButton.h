@@ -22,6 +22,9 @@ public:
     // a temporary file beside it, so a failed write leaves an existing target as it was.
     // False, with onStatus told, when nothing was written.
     bool exportTo (juce::File target);
+    // The save dialog's choice: exportTo, after asking when adding ".wav" names an existing file.
+    void exportChosen (const juce::File& chosen);
+    static juce::File withWavExtension (const juce::File& file);
 
     // Copies a rendered file over target through a temporary file beside it; false, with target
     // as it was, when anything fails.

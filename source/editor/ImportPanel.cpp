@@ -42,9 +42,14 @@ ImportPanel::ImportPanel (TamblorEditor& owner)
     crossoverValueLabel.setFont (Theme::uiFont (12.0f));
     crossoverValueLabel.setJustificationType (juce::Justification::centredRight);
 
+    noCrossoverToggle.setTooltip ("No analysis: the whole file plays as the click, the oscillator is off. Borvane is then a sampler for this kick.");
+    noCrossoverToggle.onClick = [this]
+    { noCrossoverChanged(); };
+
     addAndMakeVisible (crossoverSlider);
     addAndMakeVisible (crossoverLabel);
     addAndMakeVisible (crossoverValueLabel);
+    addChildComponent (noCrossoverToggle);
     setWantsKeyboardFocus (true);
 }
 
@@ -59,12 +64,24 @@ void ImportPanel::configure (const juce::String& newTitle, const juce::String& n
     fileName = newFileName;
     synthesisButton.setButtonText (reanalyse ? "TO SYNTHESIS" : "SYNTHESIS");
     sampleButton.setButtonText (reanalyse ? "TO SAMPLE" : "SAMPLE");
-    crossoverSlider.setEnabled (true);
-    crossoverSlider.setAlpha (1.0f);
+    noCrossoverChanged();
     setVisible (true);
     toFront (true);
     resized();
     repaint();
+}
+
+void ImportPanel::noCrossoverChanged()
+{
+    // Without a crossover there is no split to choose.
+    const auto on = noCrossoverToggle.getToggleState();
+    crossoverSlider.setEnabled (! on);
+    crossoverSlider.setAlpha (on ? 0.4f : 1.0f);
+}
+
+int ImportPanel::choiceFor (int buttonChoice) const noexcept
+{
+    return buttonChoice == 0 && noCrossoverToggle.getToggleState() ? 2 : buttonChoice;
 }
 
 void ImportPanel::resized()
@@ -75,6 +92,7 @@ void ImportPanel::resized()
     crossoverLabel.setBounds (o.x + 28, o.y + 130, 100, 18);
     crossoverValueLabel.setBounds (o.x + 190, o.y + 130, 80, 18);
     crossoverSlider.setBounds (o.x + 28, o.y + 148, 242, 24);
+    noCrossoverToggle.setBounds (o.x + 28, o.y + 182, 242, 24);
     cancelButton.setBounds (o.x + 232, o.y + 265, 96, 26);
 }
 

@@ -5,6 +5,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "editor/DeviceWatchdog.h"
+#include "editor/JackDeviceType.h"
 #include "editor/TamblorEditor.h"
 
 #include <iostream>
@@ -49,6 +50,7 @@ public:
         window->setVisible (true);
 
         auto& holder = *window->pluginHolder;
+        holder.deviceManager.addAudioDeviceType (std::make_unique<JackDeviceType> (getApplicationName()));
         watchdog = std::make_unique<DeviceWatchdog> (holder.deviceManager,
             juce::jmax (1, holder.processor->getMainBusNumOutputChannels()),
             std::move (wantedSetup),

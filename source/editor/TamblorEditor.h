@@ -115,7 +115,7 @@ public:
     void chooseImportFile();
     void showImportPanel (const juce::String& path);
     void reanalyseSource();
-    void applyImportChoice (int choice); // 0 SAMPLE, 1 SYNTHESIS
+    void applyImportChoice (int buttonChoice); // 0 SAMPLE, 1 SYNTHESIS
 
     //==============================================================================
     bool modeButtonState[2] {false, false}; // synthesis mode, source present
@@ -183,6 +183,7 @@ public:
     std::unique_ptr<UndoSnapshot> pressSnapshot; // the sound at the press on a switch or the FX box
     juce::Component* pressSnapshotFor = nullptr;
     float pressValue = 0.0f; // that control's value at the press
+    int fxMenuClosedTicks = 0; // refresh ticks since the FX box's menu closed with its snapshot unused
     juce::AudioBuffer<float> waveformBuffer;
     int lastChangeCount = -1;
     int hookTicks = 0;
@@ -202,6 +203,7 @@ private:
     void applyRegionHz();
     void takePressSnapshot (juce::Component* c);
     void pushPressSnapshotIfChanged (juce::Component* control);
+    void dropUnchosenFxSnapshot();
     void renderWaveform();
     void refreshAfterChange();
     void followClickName();

@@ -229,6 +229,23 @@ void TamblorEditor::takePressSnapshot (juce::Component* c)
 
     pressSnapshot = std::make_unique<UndoSnapshot> (processor.makeUndoSnapshot (false, false));
     pressSnapshotFor = control;
+    fxMenuClosedTicks = 0;
+}
+
+// The FX box's menu closed without a choice: the sound kept at its press must not become the
+// undo step of a later change by the host, a preset or an undo. A choice reaches the box's
+// change callback just after the menu closes, before the second tick after it.
+void TamblorEditor::dropUnchosenFxSnapshot()
+{
+    if (pressSnapshotFor != &fxTypeBox || fxTypeBox.isPopupActive())
+    {
+        fxMenuClosedTicks = 0;
+        return;
+    }
+    if (++fxMenuClosedTicks < 2)
+        return;
+    pressSnapshot.reset();
+    pressSnapshotFor = nullptr;
 }
 
 void TamblorEditor::pushPressSnapshotIfChanged (juce::Component* control)

@@ -43,6 +43,7 @@ void TamblorEditor::showImportPanel (const juce::String& path)
 {
     pendingImportPath = path;
     reanalyseMode = false;
+    importPanel.noCrossoverToggle.setToggleState (false, juce::dontSendNotification);
     importPanel.crossoverSlider.setValue (processor.getParameterValue ("importSplit"), juce::dontSendNotification);
     importPanel.crossoverSlider.onValueChange();
     const auto name = isAbsoluteLocalPath (path) ? juce::File (path).getFileName() : path;
@@ -56,14 +57,16 @@ void TamblorEditor::reanalyseSource()
 
     pendingImportPath.clear();
     reanalyseMode = true;
+    importPanel.noCrossoverToggle.setToggleState (false, juce::dontSendNotification);
     importPanel.crossoverSlider.setValue (processor.getParameterValue ("importSplit"), juce::dontSendNotification);
     importPanel.crossoverSlider.onValueChange();
     importPanel.configure ("RE-ANALYSE", processor.parameters.state.getProperty ("sourceName", {}).toString(), true);
 }
 
-void TamblorEditor::applyImportChoice (int choice)
+void TamblorEditor::applyImportChoice (int buttonChoice)
 {
     importPanel.setVisible (false);
+    const auto choice = importPanel.choiceFor (buttonChoice);
 
     // A failed import must leave the split as it was: a changed split re-cuts the old source
     // asynchronously and so would change the sound after all.

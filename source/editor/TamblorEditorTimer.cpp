@@ -71,6 +71,7 @@ void TamblorEditor::timerCallback()
     redoButton.repaint();
 
     followPresetName();
+    dropUnchosenFxSnapshot();
 
     ++hookTicks;
     runDeveloperHooks();

@@ -194,7 +194,16 @@ private:
     // Point menu (EnvelopeEditorMenu.cpp)
     void showPointMenu (int index, juce::Point<int> screenPos);
     juce::PopupMenu buildPointMenu (int index) const;
-    void pointMenuChosen (const PointRef& target, int result);
+    // What a point menu was opened for: its point and the selection then, so that a result
+    // arriving after the curve changed acts only on those of them still there.
+    struct PointMenuTarget
+    {
+        PointRef point;
+        std::vector<PointRef> selected;
+    };
+    // Runs the menu's result for point index as the curve is now, if this editor still exists then.
+    std::function<void (int)> pointMenuResultHandler (int index) const;
+    void pointMenuChosen (const PointMenuTarget& target, int result);
     void handlePointMenuResult (int index, int result);
 
     //==============================================================================

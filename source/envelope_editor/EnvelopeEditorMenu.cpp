@@ -89,25 +89,38 @@ void EnvelopeEditor::showPointMenu (int index, juce::Point<int> screenPos)
 {
     auto menu = buildPointMenu (index);
     menu.setLookAndFeel (&getLookAndFeel());
-
-    const auto target = pointRef (index);
-    juce::Component::SafePointer<EnvelopeEditor> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({screenPos.x, screenPos.y, 1, 1}),
-        [safe, target] (int result)
-        {
-            if (safe != nullptr)
-                safe->pointMenuChosen (target, result);
-        });
+        pointMenuResultHandler (index));
+}
+
+std::function<void (int)> EnvelopeEditor::pointMenuResultHandler (int index) const
+{
+    PointMenuTarget target;
+    target.point = pointRef (index);
+    for (const int i : selection)
+        target.selected.push_back (pointRef (i));
+
+    juce::Component::SafePointer<EnvelopeEditor> safe (const_cast<EnvelopeEditor*> (this));
+    return [safe, target] (int result)
+    {
+        if (safe != nullptr)
+            safe->pointMenuChosen (target, result);
+    };
 }
 
 // The curve may have changed while the menu was open (a key, a preset from the host, a tab):
-// a menu about another curve does nothing, and one whose point is gone acts without it.
-void EnvelopeEditor::pointMenuChosen (const PointRef& target, int result)
+// a menu about another curve does nothing, and one whose points are gone acts without them.
+void EnvelopeEditor::pointMenuChosen (const PointMenuTarget& target, int result)
 {
-    if (result == 0 || ! isSameCurve (target))
+    if (result == 0 || ! isSameCurve (target.point))
         return;
+
     dropStaleIndices();
-    handlePointMenuResult (resolve (target), result);
+    selection.clear();
+    for (const auto& ref : target.selected)
+        if (const int i = resolve (ref); i >= 0)
+            selection.insert (i);
+    handlePointMenuResult (resolve (target.point), result);
 }
 
 void EnvelopeEditor::handlePointMenuResult (int index, int result)

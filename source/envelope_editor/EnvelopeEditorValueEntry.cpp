@@ -123,8 +123,9 @@ void EnvelopeEditor::applyTypedValue (const juce::String& text)
     }
     else if (mode != Mode::pitch)
     {
-        // A percentage.
-        const double x = readFiltered (s, "0123456789.-");
+        // A percentage; a text without digits reads as 0.
+        const auto kept = s.retainCharacters ("0123456789.-");
+        const double x = kept.containsAnyOf ("0123456789") ? kept.getDoubleValue() : 0.0;
         if (! std::isfinite (x))
             return;
         values[(size_t) index] = (float) juce::jlimit (0.0, 1.0, x / 100.0);

@@ -74,6 +74,7 @@ TEST (RealKicks, AnalyseInBothModes)
         {
             SCOPED_TRACE ((rec.name + (precise ? " precise" : " plain")).toStdString());
             const auto r = analyse (rec, precise);
+
             ASSERT_TRUE (r.ok) << r.error;
 
             EXPECT_GT (r.lengthMs, 20.0f);

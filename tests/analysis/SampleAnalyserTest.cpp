@@ -424,6 +424,30 @@ TEST (SampleAnalyser, FailureMessages)
         EXPECT_EQ (slow.pitch.points[i].v, 20.0f) << i;
 }
 
+// Low-passed, weak cycles whose pitch jumps before the kick's first loud cycle are a lead-in (a
+// distorted attack, a quiet blip), not the end of its tone: the scan goes on into the body.
+TEST (SampleAnalyser, PlainScanGoesThroughAWeakLeadIn)
+{
+    const double rate = 44100.0;
+    SyntheticKick kick;
+    const auto body = kick.render();
+    // 10 ms of silence, two weak cycles at 300 Hz, one at 150 Hz, then the kick from 200 Hz down.
+    const int silence = 441, first = (int) (2.0 * rate / 300.0), second = (int) (rate / 150.0);
+    juce::AudioBuffer<float> audio (1, silence + first + second + body.getNumSamples());
+    audio.clear();
+    for (int i = 0; i < first; ++i)
+        audio.setSample (0, silence + i, (float) (0.04 * std::sin (twoPi * 300.0 * i / rate)));
+    for (int i = 0; i < second; ++i)
+        audio.setSample (0, silence + first + i, (float) (0.1 * std::sin (twoPi * 150.0 * i / rate)));
+    audio.copyFrom (0, silence + first + second, body, 0, 0, body.getNumSamples());
+
+    const auto r = analyse (audio, rate, false);
+    ASSERT_TRUE (r.ok) << r.error;
+    const auto& last = r.pitch.points.back();
+    EXPECT_NEAR (last.v, kick.floorHz, 5.0f);
+    EXPECT_GT (last.t * r.lengthMs, 800.0f);
+}
+
 TEST (SampleAnalyser, SegmentIsBoundedByMaxLengthAndByTheLastAudibleSample)
 {
     SyntheticKick kick;

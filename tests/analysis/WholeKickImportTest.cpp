@@ -56,11 +56,9 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                 juce::String name;
                 ASSERT_TRUE (p.readAudioFile (file, audio, rate, name)) << what;
                 const auto message = p.importSampleFile (file, choice);
+                EXPECT_EQ (message, "") << what;
                 if (message.isNotEmpty())
-                {
-                    ADD_FAILURE() << what << ": " << message;
                     continue;
-                }
 
                 const auto recording = fidelity::monoOf (audio);
                 const double audible = fidelity::audibleSeconds (recording, rate);

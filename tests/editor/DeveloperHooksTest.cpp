@@ -11,6 +11,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 using namespace editor_test;
 
 namespace
@@ -194,6 +196,29 @@ TEST_F (HooksTest, PathsThatAreNotPlainFilesAreLeftAlone)
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_EQ (folder.getChildFile ("keep.txt").loadFileAsString(), "mine");
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative").exists());
+}
+
+TEST_F (HooksTest, FifosDevicesAndLinksAreNeitherWrittenThroughNorBlockOn)
+{
+    // A FIFO opened for writing would wait for a reader for ever; a link must not carry the
+    // write to the user's file it points at.
+    const auto fifo = file ("dump.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto users = file ("users-notes.txt");
+    users.replaceWithText ("mine");
+    const auto link = file ("state.xml");
+    ASSERT_TRUE (users.createSymbolicLink (link, true));
+
+    vars["BORVANE_DUMPWAV"] = fifo.getFullPathName();
+    vars["BORVANE_SCREENSHOT"] = "/dev/null";
+    vars["BORVANE_DUMPSTATE"] = link.getFullPathName();
+    run();
+
+    EXPECT_EQ (users.loadFileAsString(), "mine");
+    EXPECT_TRUE (juce::File ("/dev/null").exists());
+    struct stat info {};
+    ASSERT_EQ (stat (fifo.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
 }
 
 TEST_F (HooksTest, ScreenshotAndStateDumpAreWritten)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace editor_test;
 
@@ -150,13 +151,36 @@ TEST_F (HeaderActionsTest, FxTypeBoxIsOneStepOnlyWhenAChoiceWasMade)
         editor->mouseUp (mouseEvent (*label, p, p, {}));
     };
 
+    // A right press opens no menu. The sound kept at such a press (or at a dismissed menu) must
+    // not become the step of a later change from elsewhere: host automation on its own thread.
+    {
+        juce::Component& box = editor->fxTypeBox;
+        const auto right = juce::ModifierKeys::rightButtonModifier;
+        box.mouseDown (mouseEvent (*label, p, p, right));
+        editor->mouseDown (mouseEvent (*label, p, p, right));
+        box.mouseUp (mouseEvent (*label, p, p, {}));
+        editor->mouseUp (mouseEvent (*label, p, p, {}));
+        ASSERT_FALSE (editor->fxTypeBox.isPopupActive());
+    }
+    editor->timerCallback();
+    editor->timerCallback();
+    std::thread host ([this]
+        { processor->setParameterValue ("fxType", 4.0f); });
+    host.join();
+    testing_helpers::pumpMessages(); // the box follows on the message thread
+    ASSERT_EQ (editor->fxTypeBox.getSelectedId(), 5);
+    EXPECT_EQ (steps(), before);
+    processor->setParameterValue ("fxType", 1.0f);
+
     // Opened and dismissed: no step.
     pressBox();
     editor->fxTypeBox.hidePopup();
     EXPECT_EQ (steps(), before);
 
+    // The menu's choice reaches the box a moment after the menu closed: a tick may come between.
     pressBox();
     editor->fxTypeBox.hidePopup();
+    editor->timerCallback();
     editor->fxTypeBox.setSelectedId (4, juce::sendNotificationSync); // "Tube" chosen in the menu
     EXPECT_EQ (value ("fxType"), 3.0f);
     EXPECT_EQ (steps(), before + 1);
@@ -202,6 +226,43 @@ TEST_F (HeaderActionsTest, InitAsksFirstAndCancelLeavesTheSound)
     click (editor->initButton);
     EXPECT_FALSE (editor->initNotice.isVisible());
     EXPECT_NEAR (value ("oscDrive"), 0.0f, 1e-4f);
+}
+
+// The host restores a project while INIT asks; the window closes while it asks or shows a tip.
+TEST_F (HeaderActionsTest, ConfirmationOverARestoredSoundOrAClosedWindow)
+{
+    processor->setParameterValue ("oscDrive", 0.6f);
+    juce::MemoryBlock project;
+    processor->getStateInformation (project);
+    auto restoreProject = [&]
+    {
+        processor->setParameterValue ("oscDrive", 0.2f);
+        processor->setStateInformation (project.getData(), (int) project.getSize());
+        editor->timerCallback();
+    };
+
+    // CANCEL keeps the sound the host brought.
+    click (editor->initButton);
+    restoreProject();
+    ASSERT_TRUE (editor->initNotice.isVisible());
+    click (editor->initNotice.secondButton);
+    EXPECT_NEAR (value ("oscDrive"), 0.6f, 1e-4f);
+
+    // RESET resets what is there now.
+    click (editor->initButton);
+    restoreProject();
+    click (editor->initNotice.primaryButton);
+    EXPECT_NEAR (value ("oscDrive"), 0.0f, 1e-4f);
+
+    // Closing the window while it asks and a tip is up changes nothing and leaves nothing open.
+    processor->setParameterValue ("oscDrive", 0.4f);
+    click (editor->initButton);
+    ASSERT_NE (editor->helpTips, nullptr);
+    editor->helpTips->displayTip ({20, 20}, "a tip");
+    editor.reset();
+    EXPECT_NEAR (value ("oscDrive"), 0.4f, 1e-4f);
+    editor = std::make_unique<TamblorEditor> (*processor);
+    EXPECT_FALSE (editor->initNotice.isVisible());
 }
 
 TEST (RootEntry, NotesAndFrequencies)
@@ -328,3 +389,4 @@ TEST (HelpTipsTiming, ShownPerHoverAtTheWindowsPollingRate)
     EXPECT_FALSE (tips.hoverAllowsTip (knobA, t)); // a short pause is the same hover
     EXPECT_TRUE (tips.hoverAllowsTip (knobA, t + 301));
 }
+

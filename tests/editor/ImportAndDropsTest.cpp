@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace editor_test;
 using testing_helpers::testDataDir;
@@ -31,6 +32,29 @@ struct ImportTest : ::testing::Test
         const auto f = folder.getChildFile (name);
         kick ("kicks/kick01.ogg").copyFileTo (f);
         return f;
+    }
+
+    // A 16-bit mono WAV that claims (and, sparsely, holds) 2 GB of samples after a second of tone.
+    static void writeHugeWav (const juce::File& f)
+    {
+        const juce::uint32 dataBytes = 0x7ffff000u;
+        juce::MemoryOutputStream header;
+        header.write ("RIFF", 4);
+        header.writeInt ((int) (dataBytes + 36));
+        header.write ("WAVEfmt ", 8);
+        header.writeInt (16);
+        header.writeShort (1);
+        header.writeShort (1);
+        header.writeInt (44100);
+        header.writeInt (44100 * 2);
+        header.writeShort (2);
+        header.writeShort (16);
+        header.write ("data", 4);
+        header.writeInt ((int) dataBytes);
+        for (int i = 0; i < 44100; ++i)
+            header.writeShort ((short) (12000.0 * std::sin (i * 0.05) * std::exp (-i / 8000.0)));
+        ASSERT_TRUE (f.replaceWithData (header.getData(), header.getDataSize()));
+        ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) dataBytes + 44), 0);
     }
 
     juce::AudioBuffer<float> render()
@@ -85,6 +109,9 @@ TEST_F (ImportTest, FileDropsOpenThePanelLoadTheClickOrSaySo)
     folder.getChildFile ("folder.wav").createDirectory();
     const auto fifo = folder.getChildFile ("fifo.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (folder.getChildFile ("zero.wav"), true));
+    copyOfKick ("two\nlines.ogg");
+    writeHugeWav (folder.getChildFile ("huge.wav"));
 
     const auto path = [this] (const char* name)
     { return folder.getChildFile (name).getFullPathName(); };
@@ -111,6 +138,11 @@ TEST_F (ImportTest, FileDropsOpenThePanelLoadTheClickOrSaySo)
         {{good.getFullPathName()}, true, click, {}},
         {{path ("notes.txt"), good.getFullPathName()}, true, click, {}},
         {{path ("garbage.wav")}, true, status, "CANNOT READ GARBAGE.WAV"},
+        {{path ("zero.wav")}, false, status, "CANNOT READ ZERO.WAV"}, // a link to a device
+        {{path ("zero.wav")}, true, status, "CANNOT READ ZERO.WAV"},
+        {{path ("two\nlines.ogg")}, true, click, {}},
+        {{path ("huge.wav")}, true, click, {}}, // only its start is read
+        {{folder.getFullPathName() + juce::String::fromUTF8 ("/\xff\xfe.wav")}, true, nothing, {}},
     };
 
     for (const auto& c : cases)
@@ -186,27 +218,42 @@ TEST_F (ImportTest, TextDropOfAQuotedFileUrlOpensThePanel)
 
 TEST_F (ImportTest, EachChoiceImportsWithOneUndoStep)
 {
+    // The panel shows two ways; its hidden sampler toggle turns SAMPLE into the import without
+    // crossover (choice 2) and leaves SYNTHESIS alone.
+    const struct
+    {
+        int button;
+        bool sampler;
+        int choice;
+    } ways[] = {{0, false, 0}, {1, false, 1}, {0, true, 2}, {1, true, 1}};
     for (auto* name : {"kicks/kick01.ogg", "kicks/kick_hard01.ogg", "formats/kick02_16bit.aiff", "formats/kick_soft02.mp3"})
-        for (int choice : {0, 1})
+        for (const auto& way : ways)
         {
-            SCOPED_TRACE (juce::String (name) + " choice " + juce::String (choice));
+            SCOPED_TRACE (juce::String (name) + " button " + juce::String (way.button) + (way.sampler ? " sampler" : ""));
             editor->showImportPanel (kick (name).getFullPathName());
             ASSERT_TRUE (editor->importPanel.isVisible());
+            auto& toggle = editor->importPanel.noCrossoverToggle;
+            EXPECT_FALSE (toggle.isVisible());
+            EXPECT_FALSE (toggle.getToggleState()); // every opening starts with the toggle off
+            EXPECT_TRUE (editor->importPanel.crossoverSlider.isEnabled());
             editor->importPanel.crossoverSlider.setValue (900.0);
+            toggle.setToggleState (way.sampler, juce::sendNotificationSync);
+            EXPECT_EQ (editor->importPanel.crossoverSlider.isEnabled(), ! way.sampler);
+            EXPECT_FLOAT_EQ (editor->importPanel.crossoverSlider.getAlpha(), way.sampler ? 0.4f : 1.0f);
             editor->selectCurveTab (2);
             const auto undoBefore = processor->undoStack.size();
 
-            (choice == 0 ? editor->importPanel.sampleButton : editor->importPanel.synthesisButton).triggerClick();
+            (way.button == 0 ? editor->importPanel.sampleButton : editor->importPanel.synthesisButton).triggerClick();
             testing_helpers::pumpMessages (50);
 
             EXPECT_FALSE (editor->importPanel.isVisible());
             EXPECT_EQ (editor->statusText, "");
-            EXPECT_EQ (processor->importChoice.load(), choice);
+            EXPECT_EQ (processor->importChoice.load(), way.choice);
             EXPECT_TRUE (processor->hasSourceSample());
             EXPECT_EQ (processor->undoStack.size(), undoBefore + 1);
             EXPECT_NEAR (processor->getParameterValue ("importSplit"), 900.0f, 0.5f);
             EXPECT_TRUE (editor->pitchTab.getToggleState());
-            EXPECT_EQ (editor->drawButton.isVisible(), choice == 1);
+            EXPECT_EQ (editor->drawButton.isVisible(), way.choice == 1);
         }
 }
 

@@ -171,6 +171,53 @@ TEST_F (RefreshTimerTest, NothingMovesUnderAnOpenMenu)
     EXPECT_EQ (editor->presetBox.getSelectedId(), 2);
 }
 
+// Every 2 s the lists on disk are read again. A box is rebuilt only when its list changed, as
+// compared in the order it shows (names in a folder after the others), and not under either
+// open menu: the menu's ids belong to the list it was opened with.
+TEST_F (RefreshTimerTest, RelistRebuildsOnlyForANewListAndNotUnderAnOpenMenu)
+{
+    ASSERT_TRUE (processor->savePreset ("Zeta"));
+    ASSERT_TRUE (processor->savePreset ("Aaa/Beat"));
+    editor->rebuildPresetMenu();
+    editor->rebuildClickMenu();
+    // A mark on the first item shows whether a box was rebuilt.
+    auto mark = [this]
+    {
+        editor->presetBox.changeItemText (editor->presetBox.getItemId (0), "mark");
+        editor->clickBox.changeItemText (1, "mark");
+    };
+    mark();
+    tick (80);
+    EXPECT_EQ (editor->presetBox.getItemText (0), "mark");
+    EXPECT_EQ (editor->clickBox.getItemText (0), "mark");
+
+    // New on disk, but the click box's menu is open: neither box changes.
+    ASSERT_TRUE (processor->savePreset ("Newer"));
+    ASSERT_TRUE (processor->saveClickToLibrary ("Snap"));
+    editor->clickBox.mouseDown (mouseEvent (editor->clickBox, {10.0f, 10.0f}, {10.0f, 10.0f}));
+    ASSERT_TRUE (editor->clickBox.isPopupActive());
+    tick (80);
+    EXPECT_EQ (editor->presetBox.getItemText (0), "mark");
+    EXPECT_FALSE (editor->presetNames.contains ("Newer"));
+    EXPECT_FALSE (editor->userClickNames.contains ("Snap"));
+    editor->clickBox.hidePopup();
+
+    tick (40);
+    EXPECT_TRUE (editor->presetNames.contains ("Newer"));
+    EXPECT_TRUE (editor->userClickNames.contains ("Snap"));
+    EXPECT_NE (editor->presetBox.getItemText (0), "mark");
+}
+
+TEST_F (RefreshTimerTest, LoadedPresetIsNamedInTheBox)
+{
+    ASSERT_TRUE (processor->savePreset ("Aaa/Beat"));
+    editor->rebuildPresetMenu();
+    ASSERT_TRUE (processor->loadPreset ("Aaa/Beat"));
+    tick();
+    EXPECT_EQ (editor->presetBox.getSelectedId(), editor->presetNames.indexOf ("Aaa/Beat") + 1);
+    EXPECT_EQ (editor->presetBox.getText(), "Beat");
+}
+
 TEST (PresetMenuOrder, NamesWithoutAFolderComeFirstInTheirOwnOrder)
 {
     EXPECT_EQ (presetMenuOrder ({"Alpha", "Drums/Hard", "beta", "Drums/Soft", "Gamma", "A/B/C"}),

@@ -215,28 +215,43 @@ TEST_F (EditorTest, CaptionsAndTooltipsAreTheWindowsOwn)
     EXPECT_EQ (knobCaptions.joinIntoString (" "),
         "HARM DRIVE PHASE GAIN H2 H3 H4 PITCH GAIN PITCH START LENGTH HP LP AMOUNT MIX GAIN HP LP VELO OUTPUT SHAPE");
 
+    // The knob groups and stage faders have their own table below.
     const std::pair<juce::SettableTooltipClient*, const char*> tips[] = {
         {&e.playButton, "Play the kick."},
+        {&e.initButton, "INIT: start a clean kick (one sine on C1 with an empty click to draw in). Resets everything, including the undo history."},
+        {&e.importButton, "Import a kick sample: the sub becomes the pitch and amp curves, the top goes to the click layer. Same as dropping a WAV on the window."},
         {&e.undoButton, "Undo (cmd+Z)"},
         {&e.redoButton, "Redo (cmd+shift+Z)"},
+        {&e.presetBox, "Presets: factory presets and your own (user presets live in your Presets folder)."},
+        {&e.savePresetButton, "Save the kick as a preset. Type a name; Folder/Name makes a category. A preset called Default is the start of every new instance."},
+        {&e.prevPresetButton, "Previous preset"},
         {&e.nextPresetButton, "Next preset"},
+        {&e.prevClickButton, "Previous click"},
+        {&e.nextClickButton, "Next click"},
+        {&e.pitchTab, "PITCH curve of the sine. Double-click: add a point. Drag: move. Right-click: Phase lock / Keytrack from here / Set value / Simplify. Right-click twice on a point: type a note, cents or Hz. Double-click a point or backspace: delete."},
+        {&e.ampTab, "AMP curve of the sine."},
+        {&e.clickTab, "CLICK: amp curve of the click layer."},
         {&e.distTab, "Curve over time for the distortion mix (scales the MIX knob)"},
+        {&e.harmTab, "Curve over time for the harmonics (scales the HARM knob)"},
+        {&e.rootValueLabel, "Root note of the kick. Double-click to type a note (F1, G#0) or a frequency in Hz."},
         {&e.zeroCentsButton, "Snap the root to exactly 0 cents"},
+        {&e.lengthSlider, "LENGTH of the kick in ms. Points keep their time in ms. Longer: the sine runs on to the new end, then shape the tail with AMP."},
         {&e.lengthValueLabel, "Length of the kick in ms."},
+        {&e.keytrackToggle, "KEYTRACK: the kick follows the MIDI note (C3 plays it as it is). Right-click a pitch point for 'Keytrack from here': the thump before that point keeps its pitch, only the tail follows the key."},
         {&e.oscToggle, "Sine oscillator on/off."},
+        {&e.clickToggle, "Click layer on/off."},
+        {&e.clickBox, "Click / top layer. Built-in click, your Clicks folder, or the top of an imported kick. Drop WAVs in the Clicks folder to build a library."},
+        {&e.modeButton, "SYNTHESIS: the kick as it sounds now becomes one oscillator plus a click layer (with an imported kick: re-analyse). SAMPLE: back to the sample."},
+        {&e.saveClickButton, "Save the current click as a WAV in your Clicks folder (Folder/Name makes a category). It then shows up in the click list."},
+        {&e.drawButton, "Draw the click's waveform. Zoomed in on the first milliseconds, drag over the waveform: what you draw is exactly what plays. The difference goes into the click, the body sine stays in phase. Undo takes a stroke back."},
+        {&e.fxTypeBox, "FX: Soft, Hard, Tube, Fold or Analog (asymmetric tube-like clipper with a touch of noise)."},
         {&e.noiseToggle, "Analog: a touch of vintage noise, on or off"},
-        {&e.sizeButton, "Interface size (50-150 %)"},
         {&e.exportButton, "Click: save as WAV.  Drag: drop straight into your DAW."},
-        {&e.oscGainKnob.slider, "Sine level."},
-        {&e.oscGainKnob.valueLabel, "Sine level."},
-        {&e.oscGainKnob.nameLabel, "Sine level."},
-        {&e.outputKnob.nameLabel, "OUTPUT: master level."},
-        {&e.clickLengthKnob.slider, "LENGTH: how much of the click plays, fading out to the end point."},
-        {&e.tailFader.nameLabel, "TAIL: gain (dB) of the tail. Right-click: type the Hz where BODY ends and TAIL starts (65 Hz by default)."},
+        {&e.sizeButton, "Interface size (50-150 %)"},
         {&e.helpToggle, "HELP: hold the mouse still on a control for a short explanation. Click to switch the help texts off or on."},
     };
     for (auto [client, tip] : tips)
-        EXPECT_EQ (client->getTooltip(), juce::String (tip));
+        EXPECT_EQ (client->getTooltip(), juce::String (tip)) << tip;
 
     EXPECT_TRUE (e.shapeKnob.slider.getTooltip().endsWith (". Last stage of the chain.  Click to draw its curve over the kick (starts on the knob)."));
     EXPECT_TRUE (e.shapeKnob.nameLabel.getTooltip().isEmpty()) << "the SHAPE tip sits on its slider only";
@@ -456,4 +471,258 @@ TEST_F (EditorTest, ControlsAreBoundToTheirParameters)
     // And the other way: the user's choice in the box sets the parameter.
     e.fxTypeBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor->getParameterValue ("fxType"), 2.0f);
+}
+
+// Every knob group and stage fader against its caption, its tooltip and its parameter, written out
+// here. The binding is checked both ways with a different value per parameter, so two controls
+// that trade parameters (or tips) fail on their own line.
+TEST_F (EditorTest, EveryKnobAndFaderHasItsCaptionTooltipAndParameter)
+{
+    auto& e = *editor;
+    struct KnobRow
+    {
+        const char* what;
+        TamblorEditor::Knob* knob;
+        const char* caption;
+        const char* parameterId;
+        const char* tip;
+    };
+    const KnobRow knobs[] = {
+        {"HARM", &e.harmKnob, "HARM", "oscHarm",
+            "HARM: amount of harmonics (H2 / H3 / H4 set the mix). Has its own curve over time: the HARM tab."},
+        {"DRIVE", &e.driveKnob, "DRIVE", "oscDrive",
+            "DRIVE: soft saturation of the sine itself, before the FX. Click: draw it as a curve over time."},
+        {"PHASE", &e.phaseKnob, "PHASE", "oscPhase",
+            "PHASE: start phase of the sine (0..1). Changes how the sine starts at the attack."},
+        {"osc GAIN", &e.oscGainKnob, "GAIN", "oscGain",
+            "Sine level."},
+        {"H2", &e.h2Knob, "H2", "oscH2",
+            "Second harmonic (one octave up), scaled by HARM. Click: curve over time."},
+        {"H3", &e.h3Knob, "H3", "oscH3",
+            "Third harmonic, scaled by HARM. Click: curve over time."},
+        {"H4", &e.h4Knob, "H4", "oscH4",
+            "Fourth harmonic, scaled by HARM. Click: curve over time."},
+        {"PITCH", &e.pitchKnob, "PITCH", "pitchOffset",
+            "PITCH: transposes the whole pitch curve (semitones). ROOT shows the result; 0 CT snaps it to a note."},
+        {"click GAIN", &e.clickGainKnob, "GAIN", "clickGain",
+            "Click level."},
+        {"click PITCH", &e.clickPitchKnob, "PITCH", "clickPitch",
+            "Click pitch (semitones); the click's length in ms stays the same. Click: curve over time."},
+        {"START", &e.clickStartKnob, "START", "clickStart",
+            "START: skips the beginning of the click with a short fade-in. Fine near the start (0.03 = 0.1 % of the click), 1 = the end."},
+        {"click LENGTH", &e.clickLengthKnob, "LENGTH", "clickLength",
+            "LENGTH: how much of the click plays, fading out to the end point."},
+        {"click HP", &e.clickHpKnob, "HP", "clickHP",
+            "HP: high-pass on the whole kick, last in the chain. Click: draw it as a curve over time."},
+        {"click LP", &e.clickLpKnob, "LP", "clickLP",
+            "LP: low-pass on the whole kick, last in the chain. Click: draw it as a curve over time."},
+        {"AMOUNT", &e.amountKnob, "AMOUNT", "distAmt",
+            "AMOUNT: drive of the FX. Click: curve over time."},
+        {"MIX", &e.mixKnob, "MIX", "distMix",
+            "MIX: dry / FX balance. Has its own curve over time: the DIST tab."},
+        {"FX GAIN", &e.fxGainKnob, "GAIN", "distGain",
+            "GAIN: level of the FX signal. Click: curve over time."},
+        {"FX HP", &e.fxHpKnob, "HP", "distHP",
+            "HP on the FX signal only, before MIX: keep just the highs of the distortion and blend them in with MIX. Click: curve over time."},
+        {"FX LP", &e.fxLpKnob, "LP", "distLP",
+            "LP on the FX signal only, before MIX: tame the highs of the distortion, the dry kick stays untouched. Click: curve over time."},
+        {"VELO", &e.veloKnob, "VELO", "velocity",
+            "VELO: how much MIDI velocity changes the level."},
+        {"OUTPUT", &e.outputKnob, "OUTPUT", "outGain",
+            "OUTPUT: master level."},
+        {"SHAPE", &e.shapeKnob, "SHAPE", "eqShape", nullptr},
+    };
+
+    struct SliderRow
+    {
+        const char* what;
+        juce::Slider* slider;
+        const char* parameterId;
+    };
+    std::vector<SliderRow> sliders;
+    for (const auto& k : knobs)
+    {
+        SCOPED_TRACE (k.what);
+        EXPECT_EQ (k.knob->nameLabel.getText(), juce::String (k.caption));
+        if (k.tip != nullptr)
+        {
+            EXPECT_EQ (k.knob->slider.getTooltip(), juce::String (k.tip));
+            EXPECT_EQ (k.knob->valueLabel.getTooltip(), juce::String (k.tip));
+            EXPECT_EQ (k.knob->nameLabel.getTooltip(), juce::String (k.tip));
+        }
+        sliders.push_back ({k.what, &k.knob->slider, k.parameterId});
+    }
+    EXPECT_EQ (e.shapeKnob.slider.getTooltip(),
+        "Shape: a flat tilt around 800 Hz, up to +/-10 dB. Up = brighter, down = darker. Last stage of the chain."
+        "  Click to draw its curve over the kick (starts on the knob).");
+    EXPECT_TRUE (e.shapeKnob.valueLabel.getTooltip().isEmpty());
+
+    const struct
+    {
+        TamblorEditor::RegionFader* fader;
+        const char* caption;
+        const char* parameterId;
+        const char* tip;
+    } faders[] = {
+        {&e.punchFader, "PUNCH", "punchGain",
+            "PUNCH: gain (dB) of the part where the pitch sweeps down to the BODY boundary (262 Hz by default). Right-click: type the Hz where the attack ends and PUNCH starts. Double-click the strip above the curve: 0 dB."},
+        {&e.bodyFader, "BODY", "bodyGain",
+            "BODY: gain (dB) below the PUNCH boundary (262 Hz) until the BODY boundary (65 Hz). Right-click: type the Hz where PUNCH ends and BODY starts."},
+        {&e.tailFader, "TAIL", "tailGain",
+            "TAIL: gain (dB) of the tail. Right-click: type the Hz where BODY ends and TAIL starts (65 Hz by default)."},
+    };
+    for (const auto& f : faders)
+    {
+        SCOPED_TRACE (f.caption);
+        EXPECT_EQ (f.fader->nameLabel.getText(), juce::String (f.caption));
+        EXPECT_EQ (f.fader->slider.getTooltip(), juce::String (f.tip));
+        EXPECT_EQ (f.fader->nameLabel.getTooltip(), juce::String (f.tip));
+        sliders.push_back ({f.caption, &f.fader->slider, f.parameterId});
+    }
+    sliders.push_back ({"length slider", &e.lengthSlider, "length"});
+
+    auto parameter = [this] (const char* id) { return processor->parameters.getParameter (id); };
+
+    // Host to control: each parameter at its own position along its range.
+    for (size_t i = 0; i < sliders.size(); ++i)
+    {
+        auto* p = parameter (sliders[i].parameterId);
+        ASSERT_NE (p, nullptr) << sliders[i].parameterId;
+        p->setValueNotifyingHost (0.12f + 0.031f * (float) i);
+    }
+    testing_helpers::pumpMessages (20);
+    for (const auto& s : sliders)
+        EXPECT_NEAR (s.slider->valueToProportionOfLength (s.slider->getValue()), parameter (s.parameterId)->getValue(), 0.004)
+            << s.what;
+
+    // Control to host, in the other order of positions.
+    for (size_t i = 0; i < sliders.size(); ++i)
+    {
+        const auto& s = sliders[i];
+        const auto target = 0.9 - 0.029 * (double) i;
+        s.slider->setValue (s.slider->proportionOfLengthToValue (target), juce::sendNotificationSync);
+        EXPECT_NEAR (parameter (s.parameterId)->getValue(), s.slider->valueToProportionOfLength (s.slider->getValue()), 0.004)
+            << s.what;
+        EXPECT_NEAR (parameter (s.parameterId)->getValue(), target, 0.03) << s.what;
+    }
+
+    // The switches, one at a time: only the switch of the parameter that moved follows it, and a
+    // click on a switch moves only its own parameter.
+    const std::pair<juce::ToggleButton*, const char*> switches[] = {
+        {&e.keytrackToggle, "keytrack"},
+        {&e.oscToggle, "oscOn"},
+        {&e.clickToggle, "clickOn"},
+        {&e.noiseToggle, "fxNoise"},
+    };
+    for (const auto& [on, onId] : switches)
+    {
+        for (const auto& [b, id] : switches)
+            parameter (id)->setValueNotifyingHost (0.0f);
+        parameter (onId)->setValueNotifyingHost (1.0f);
+        testing_helpers::pumpMessages (20);
+        for (const auto& [b, id] : switches)
+            EXPECT_EQ (b->getToggleState(), b == on) << onId << " set, " << id << "'s switch";
+
+        on->setToggleState (false, juce::sendNotificationSync);
+        for (const auto& [b, id] : switches)
+            EXPECT_EQ (parameter (id)->getValue(), 0.0f) << onId << "'s switch released, " << id;
+    }
+}
+
+// The colours and fonts the window gives its own controls, written out; the combo boxes take
+// theirs from the look and are checked where they are drawn.
+TEST_F (EditorTest, ControlsKeepTheirOwnColoursAndFonts)
+{
+    auto& e = *editor;
+    const struct
+    {
+        const char* what;
+        juce::Component* control;
+        int id;
+        juce::uint32 expected;
+    } colours[] {
+        {"PLAY", &e.playButton, juce::TextButton::buttonColourId, 0xff4cc4a6},
+        {"PLAY text", &e.playButton, juce::TextButton::textColourOffId, 0xff10231c},
+        {"preset <", &e.prevPresetButton, juce::TextButton::buttonColourId, 0xff2e3136},
+        {"preset < text", &e.prevPresetButton, juce::TextButton::textColourOffId, 0xffe8eaed},
+        {"preset >", &e.nextPresetButton, juce::TextButton::buttonColourId, 0xff2e3136},
+        {"preset > text", &e.nextPresetButton, juce::TextButton::textColourOffId, 0xffe8eaed},
+        {"click <", &e.prevClickButton, juce::TextButton::buttonColourId, 0xff2e3136},
+        {"click < text", &e.prevClickButton, juce::TextButton::textColourOffId, 0xffe8eaed},
+        {"click >", &e.nextClickButton, juce::TextButton::buttonColourId, 0xff2e3136},
+        {"click > text", &e.nextClickButton, juce::TextButton::textColourOffId, 0xffe8eaed},
+        {"ROOT caption", &e.rootLabel, juce::Label::textColourId, 0xff9aa0a6},
+        {"root value", &e.rootValueLabel, juce::Label::textColourId, 0xffe8eaed},
+        {"root value editing", &e.rootValueLabel, juce::Label::backgroundWhenEditingColourId, 0xff1b1d20},
+        {"root value editing text", &e.rootValueLabel, juce::Label::textWhenEditingColourId, 0xffe8eaed},
+        {"LENGTH caption", &e.lengthLabel, juce::Label::textColourId, 0xff9aa0a6},
+        {"boundary entry", &e.regionHzEditor, juce::TextEditor::backgroundColourId, 0xff1b1d20},
+        {"boundary entry text", &e.regionHzEditor, juce::TextEditor::textColourId, 0xffe8eaed},
+        {"boundary entry outline", &e.regionHzEditor, juce::TextEditor::outlineColourId, 0xff4cc4a6},
+        {"boundary entry focused", &e.regionHzEditor, juce::TextEditor::focusedOutlineColourId, 0xff4cc4a6},
+        {"size text", &e.sizeButton, juce::TextButton::textColourOffId, 0xff9aa0a6},
+        {"preset box", &e.presetBox, juce::ComboBox::backgroundColourId, 0xff1b1d20},
+        {"click box", &e.clickBox, juce::ComboBox::backgroundColourId, 0xff1b1d20},
+        {"FX box", &e.fxTypeBox, juce::ComboBox::backgroundColourId, 0xff1b1d20},
+    };
+    for (const auto& c : colours)
+        EXPECT_EQ (c.control->findColour (c.id).getARGB(), c.expected) << c.what;
+
+    EXPECT_EQ (e.sizeButton.findColour (juce::TextButton::buttonColourId).getAlpha(), 0);
+    for (auto* tab : {&e.pitchTab, &e.ampTab, &e.clickTab, &e.distTab, &e.harmTab})
+    {
+        SCOPED_TRACE (tab->getButtonText());
+        EXPECT_EQ (tab->findColour (juce::TextButton::buttonColourId).getAlpha(), 0);
+        EXPECT_EQ (tab->findColour (juce::TextButton::buttonOnColourId).getAlpha(), 0);
+        EXPECT_EQ (tab->findColour (juce::TextButton::textColourOffId).getARGB(), 0xff9aa0a6u);
+        EXPECT_EQ (tab->findColour (juce::TextButton::textColourOnId).getARGB(), 0xffe8eaedu);
+        EXPECT_FALSE (tab->getClickingTogglesState());
+    }
+
+    const struct
+    {
+        const char* what;
+        juce::Font font;
+        float height;
+        bool bold;
+        float kerning;
+    } fonts[] {
+        {"ROOT caption", e.rootLabel.getFont(), 10.5f, true, 0.12f},
+        {"LENGTH caption", e.lengthLabel.getFont(), 10.5f, true, 0.12f},
+        {"root value", e.rootValueLabel.getFont(), 12.0f, false, 0.0f},
+        {"length value", e.lengthValueLabel.getFont(), 12.0f, false, 0.0f},
+        {"boundary entry", e.regionHzEditor.getFont(), 12.0f, false, 0.0f},
+        {"knob value", e.harmKnob.valueLabel.getFont(), 12.0f, false, 0.0f},
+        {"knob caption", e.fxLpKnob.nameLabel.getFont(), 10.5f, true, 0.12f},
+        {"SHAPE value", e.shapeKnob.valueLabel.getFont(), 10.5f, false, 0.0f},
+        {"SHAPE caption", e.shapeKnob.nameLabel.getFont(), 9.5f, true, 0.1f},
+        {"stage fader caption", e.bodyFader.nameLabel.getFont(), 8.5f, true, 0.1f},
+    };
+    for (const auto& f : fonts)
+    {
+        SCOPED_TRACE (f.what);
+        EXPECT_EQ (f.font.getTypefaceName(), "Segoe UI");
+        EXPECT_FLOAT_EQ (f.font.getHeight(), f.height);
+        EXPECT_EQ (f.font.isBold(), f.bold);
+        EXPECT_NEAR (f.font.getExtraKerningFactor(), f.kerning, 1e-6f);
+    }
+
+    for (auto* k : e.knobs)
+    {
+        SCOPED_TRACE (k->nameLabel.getText());
+        EXPECT_EQ (k->valueLabel.findColour (juce::Label::textColourId).getARGB(), 0xffe8eaedu);
+        EXPECT_EQ (k->nameLabel.findColour (juce::Label::textColourId).getARGB(), 0xff9aa0a6u);
+        EXPECT_EQ (k->valueLabel.getJustificationType(), juce::Justification::centred);
+        EXPECT_EQ (k->nameLabel.getJustificationType(), juce::Justification::centred);
+    }
+    EXPECT_EQ (e.tailFader.nameLabel.findColour (juce::Label::textColourId).getARGB(), 0xff9aa0a6u);
+    EXPECT_EQ (e.lengthValueLabel.getJustificationType(), juce::Justification::centredLeft);
+    EXPECT_EQ (e.regionHzEditor.getJustificationType(), juce::Justification::centred);
+
+    // Drawn: the preset box (x 210..370, y 10..34) and the FX box are filled with the well colour,
+    // not the panel grey of the buttons beside them.
+    const auto image = snapshot();
+    EXPECT_EQ (image.getPixelAt (216, 13).getARGB(), 0xff1b1d20u) << "preset box";
+    EXPECT_EQ (image.getPixelAt (e.fxTypeBox.getX() + 6, e.fxTypeBox.getY() + 3).getARGB(), 0xff1b1d20u) << "FX box";
+    EXPECT_EQ (image.getPixelAt (378, 14).getARGB(), 0xff2e3136u) << "preset arrow beside it";
 }

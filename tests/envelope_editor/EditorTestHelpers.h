@@ -53,12 +53,7 @@ struct EnvelopeEditorProbe
     bool zoomBarDragging() const { return ed.zoomBarDragging; }
     juce::PopupMenu buildPointMenu (int index) const { return ed.buildPointMenu (index); }
     // The menu opened for point index now, answered later with result.
-    std::function<void (int)> openMenuFor (int index) const
-    {
-        auto* editor = &ed;
-        const auto target = ed.pointRef (index);
-        return [editor, target] (int result) { editor->pointMenuChosen (target, result); };
-    }
+    std::function<void (int)> openMenuFor (int index) const { return ed.pointMenuResultHandler (index); }
     void openValueEntry (int index) { ed.openValueEntry (index); }
     void applyTypedValue (const juce::String& text) { ed.applyTypedValue (text); }
     int editingPoint() const { return ed.editingPoint; }

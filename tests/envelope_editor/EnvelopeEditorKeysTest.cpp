@@ -164,27 +164,62 @@ TEST_F (EditorKeys, SelectionViewAndUndoKeys)
     EXPECT_FALSE (press (key ('x')));
 }
 
+// Undo under a held button would pop the gesture's own step or replace the curve it edits: the
+// keys, repeated as a held key repeats, wait for the release.
 TEST_F (EditorKeys, UndoKeysWaitForTheGestureToEnd)
 {
     ed->setMode (EnvelopeEditor::amp);
-    doubleClick ({300.0f, 300.0f});
-    const size_t before = undos();
-    const auto from = probe().pointPos (1);
-    press (from, leftButton);
-    drag (from + juce::Point<float> (10.0f, 20.0f));
-    const auto moved = probe().curve().points[1];
-
-    for (int repeat = 0; repeat < 5; ++repeat)
+    const struct
     {
-        EXPECT_TRUE (press (key ('z', ctrl)));
-        EXPECT_TRUE (press (key ('z', ctrlShift)));
-    }
-    EXPECT_EQ (undos(), before + 1); // the drag's own step is still there
-    EXPECT_FLOAT_EQ (probe().curve().points[1].t, moved.t);
-    release (from + juce::Point<float> (10.0f, 20.0f));
+        const char* what;
+        std::function<juce::Point<float>()> from;
+        juce::Point<float> by;
+        size_t ownSteps;
+    } gestures[] {
+        {"point drag", [this] { return probe().pointPos (1); }, {10.0f, 20.0f}, 1},
+        {"bend drag", [this] { return probe().bendHandle (0); }, {0.0f, -40.0f}, 1},
+        {"rubber band", [] { return juce::Point<float> (700.0f, 60.0f); }, {40.0f, 30.0f}, 0},
+        {"zoom bar", [this] { return juce::Point<float> (probe().zoomBarThumb().getCentreX(), probe().plotBottom() + 3.0f); }, {100.0f, 0.0f}, 0},
+        {"stage strip", [] { return juce::Point<float> (300.0f, 20.0f); }, {0.0f, -20.0f}, 1},
+    };
 
-    press (key ('z', ctrl));
-    EXPECT_EQ (undos(), before);
+    for (const auto& g : gestures)
+    {
+        SCOPED_TRACE (g.what);
+        EnvelopeSet set;
+        set.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {0.5f, 0.5f}, {1.0f, 0.0f}});
+        publish (set);
+        proc->undoStack.clear();
+        ed->setView (0.0f, 1.0f);
+        doubleClick ({probe().timeToX (0.8f), 120.0f}); // an edit the keys could undo
+        ASSERT_EQ (probe().curve().points.size(), 4u);
+        ed->setView (0.0f, 0.9f);
+
+        const auto at = g.from();
+        press (at);
+        drag (at + g.by);
+        const auto during = probe().curve().points;
+        ASSERT_EQ (undos(), 1u + g.ownSteps);
+
+        for (int repeat = 0; repeat < 3; ++repeat)
+        {
+            EXPECT_TRUE (press (key ('z', ctrl)));
+            EXPECT_TRUE (press (key ('Z', ctrlShift)));
+            EXPECT_TRUE (press (key ('z', ctrl)));
+        }
+        EXPECT_EQ (undos(), 1u + g.ownSteps);
+        ASSERT_EQ (probe().curve().points.size(), during.size());
+        for (size_t i = 0; i < during.size(); ++i)
+        {
+            EXPECT_EQ (probe().curve().points[i].t, during[i].t) << i;
+            EXPECT_EQ (probe().curve().points[i].v, during[i].v) << i;
+            EXPECT_EQ (probe().curve().points[i].c, during[i].c) << i;
+        }
+        release (at + g.by);
+
+        press (key ('z', ctrl));
+        EXPECT_EQ (undos(), g.ownSteps);
+    }
 }
 
 TEST_F (EditorKeys, CopyAndPasteAcrossCurvesAndInstances)
@@ -415,12 +450,29 @@ TEST_F (EditorKeys, PointMenuActsOnlyOnWhatItWasOpenedFor)
     EXPECT_FALSE (pitchPoints()[1].keyFrom);
     EXPECT_EQ (undos(), 3u);
 
+    // "Delete 2 points" opened over a selection the host then replaced: none of the new curve's
+    // points go. Over the same curve it deletes what it said.
+    probe().selection() = {2, 3};
+    auto deleteTwo = probe().openMenuFor (2);
+    auto other = fivePoints();
+    for (auto& q : other.pitch.points)
+        q.v *= 0.9f;
+    publish (other);
+    deleteTwo (2);
+    EXPECT_EQ (pitchPoints().size(), 5u);
+    EXPECT_EQ (undos(), 3u);
+    probe().selection() = {2, 3};
+    probe().openMenuFor (-1) (2);
+    ASSERT_EQ (pitchPoints().size(), 3u);
+    EXPECT_FLOAT_EQ (pitchPoints()[2].t, 1.0f);
+    EXPECT_EQ (undos(), 4u);
+
     // Set value... opens the entry; the typed value is the one step.
     probe().openMenuFor (2) (4);
     EXPECT_EQ (probe().editingPoint(), 2);
     probe().applyTypedValue ("A1");
     EXPECT_NEAR (pitchPoints()[2].v, 110.0f, 0.01f);
-    EXPECT_EQ (undos(), 4u);
+    EXPECT_EQ (undos(), 5u);
 }
 
 TEST_F (EditorKeys, SimplifyKeepsFlaggedPointsAndRecordsOnlyChanges)
@@ -462,11 +514,11 @@ TEST_F (EditorKeys, TypedValues)
 {
     struct Case
     {
-        const char* typed;
+        juce::String typed;
         int mode;
         float offset, from, expected; // expected < 0: no change
     };
-    const float none = -1.0f;
+    const float none = -1.0f, same = -2.0f; // same: the value it had, so no undo step
     const Case cases[] {
         {"A1", EnvelopeEditor::pitch, 0.0f, 200.0f, 110.0f},
         {"a1", EnvelopeEditor::pitch, 0.0f, 200.0f, 110.0f},
@@ -505,9 +557,13 @@ TEST_F (EditorKeys, TypedValues)
         {"150", EnvelopeEditor::amp, 0.0f, 0.2f, 1.0f},
         {"-20", EnvelopeEditor::amp, 0.0f, 0.2f, 0.0f},
         {"12.5", EnvelopeEditor::dist, 0.0f, 0.2f, 0.125f},
-        {"nan", EnvelopeEditor::amp, 0.0f, 0.2f, none},
-        {"abc", EnvelopeEditor::amp, 0.0f, 0.2f, none},
+        {"abc", EnvelopeEditor::amp, 0.0f, 0.2f, 0.0f}, // no digits: 0
+        {"nan", EnvelopeEditor::amp, 0.0f, 0.2f, 0.0f},
         {"1e400", EnvelopeEditor::amp, 0.0f, 0.2f, 1.0f}, // read as 1400 %
+        {juce::String::repeatedString ("9", 400), EnvelopeEditor::amp, 0.0f, 0.2f, none}, // beyond a float
+        {"20", EnvelopeEditor::amp, 0.0f, 0.2f, same},
+        {"A2", EnvelopeEditor::pitch, 0.0f, 220.0f, same},
+        {"+0", EnvelopeEditor::pitch, 0.0f, 220.0f, same},
     };
 
     for (const auto& c : cases)
@@ -527,7 +583,12 @@ TEST_F (EditorKeys, TypedValues)
 
         const auto& v = probe().curve().points[1].v;
         EXPECT_TRUE (std::isfinite (v)) << c.typed;
-        if (c.expected < 0.0f)
+        if (c.expected == same)
+        {
+            EXPECT_FLOAT_EQ (v, c.from) << c.typed;
+            EXPECT_EQ (undos(), 0u) << c.typed;
+        }
+        else if (c.expected < 0.0f)
         {
             EXPECT_FLOAT_EQ (v, c.from) << c.typed << " offset " << c.offset;
             EXPECT_EQ (undos(), 0u) << c.typed;

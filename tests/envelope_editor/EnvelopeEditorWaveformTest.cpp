@@ -137,21 +137,26 @@ TEST_F (EditorWaveform, GlueCutsWholeCyclesOrLocksThePhase)
     publish (set);
     EXPECT_NEAR (probe().cyclesUntil (0.5f), 2.5, 1.0e-3);
 
-    // Nothing at the very end, nothing for no distance: no step either.
+    // Nothing at the very end, nothing for no distance, nothing onto the first point (within
+    // half a millisecond of it): no step either.
     ed->glueWaveform (0.02, 0.0999);
     ed->glueWaveform (0.02, 0.02);
+    ed->glueWaveform (0.03, 0.0003);
     EXPECT_EQ (undos(), 0u);
+    EXPECT_EQ (pitchPoints().size(), 2u);
 
     // From 30 ms back to 20 ms, in AMP: a lock at 20 ms with the phase of 30 ms (1.5 cycles),
     // and the AMP selection is left alone.
+    set.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {0.1f, 0.9f}, {0.6f, 0.5f}, {1.0f, 0.0f}});
+    publish (set);
     ed->setMode (EnvelopeEditor::amp);
-    probe().selection() = {1};
+    probe().selection() = {2};
     ed->glueWaveform (0.03, 0.02);
     ASSERT_EQ (pitchPoints().size(), 3u);
     EXPECT_NEAR (pitchPoints()[1].t, 0.2f, 1.0e-6f);
     EXPECT_TRUE (pitchPoints()[1].lock);
     EXPECT_NEAR (pitchPoints()[1].lockPhase, 0.5f, 2.0e-3f); // within a sample
-    EXPECT_EQ (probe().selection(), std::set<int> {1});
+    EXPECT_EQ (probe().selection(), std::set<int> {2});
     EXPECT_EQ (undos(), 1u);
 
     // 20 ms to 35 ms is 0.75 cycles: one whole cycle (20 ms) is cut from 20 ms on, so an AMP
@@ -162,4 +167,13 @@ TEST_F (EditorWaveform, GlueCutsWholeCyclesOrLocksThePhase)
     EXPECT_EQ (undos(), 2u);
     EXPECT_NEAR (ampPoints()[1].t, 0.4f, 1.0e-3f);
     EXPECT_EQ (probe().curve().points.size(), 3u);
+
+    // In PITCH the locked point is selected, the one Backspace or Ctrl+C then act on.
+    set.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {1.0f, 0.0f}});
+    publish (set);
+    ed->setMode (EnvelopeEditor::pitch);
+    ed->glueWaveform (0.05, 0.04);
+    ASSERT_EQ (pitchPoints().size(), 3u);
+    EXPECT_EQ (probe().selection(), std::set<int> {1});
+    EXPECT_TRUE (pitchPoints()[1].lock);
 }

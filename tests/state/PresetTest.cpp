@@ -183,8 +183,6 @@ TEST_F (Presets, ArchiveEntryNames)
     EXPECT_EQ (archivePresetName (nullptr), juce::String());
 }
 
-// The older folder's presets come over once; nothing in the new folder is overwritten, and a
-// preset deleted afterwards stays deleted.
 TEST_F (Presets, SavingANameLoadsWhatWasSavedAndListsItOnce)
 {
     // The user folder holds the name in another extension case, or in both: the save writes
@@ -239,6 +237,8 @@ TEST_F (Presets, OlderFolderIsWatchedUntilItHasSomethingToCarryOver)
     EXPECT_FALSE (makeProcessor()->getPresetNames().contains ("Late"));
 }
 
+// The older folder's presets come over once; nothing in the new folder is overwritten, and a
+// preset deleted afterwards stays deleted.
 TEST_F (Presets, OlderFolderIsCarriedOverOnceWithoutOverwriting)
 {
     const auto older = documents.getChildFile ("Orvalle Audio").getChildFile ("Tamblor");

@@ -67,21 +67,24 @@ echo "A -> B: B changed $b, A changed $a"
 # B's panel closed again (CANCEL).
 DISPLAY=$WD_DISPLAY xdotool mousemove $((BEX + 490)) $((BEY + 490)) click 1; sleep 1
 DISPLAY=$WD_DISPLAY xdotool mousemove 1590 10; sleep 0.5
-shot_a "$S/a-b-closed.png"
+
+drop_on_a() { # a drag from (x, y) onto A's curve editor; prints how much of A changed
+    shot_a "$S/a-before-drop.png"
+    drag_abs "$1" "$2" $((WD_X + 200)) $((WD_Y + 250))
+    shot_a "$S/a-after-drop.png"
+    changed "$A_REGION" "$S/a-before-drop.png" "$S/a-after-drop.png"
+}
 
 # 2. A's EXPORT onto A's own curve editor: refused.
-drag_abs $((WD_X + 840)) $((WD_Y + 22)) $((WD_X + 200)) $((WD_Y + 250))
-shot_a "$S/a-into-a.png"
-a=$(changed "$A_REGION" "$S/a-b-closed.png" "$S/a-into-a.png")
+wd_locate
+a=$(drop_on_a $((WD_X + 840)) $((WD_Y + 22)))
 echo "A -> A: A changed $a"
 [ "$a" -lt 200 ] || { echo "A took its own export as an import"; exit 1; }
 
 # 3. B's EXPORT onto A: A takes drops again now that its own drag is over.
+wd_locate
 locate_b
-wd_screen "$S/before-3.png"
-drag_abs $((BEX + 840)) $((BEY + 22)) $((WD_X + 200)) $((WD_Y + 250))
-shot_a "$S/a-b-into-a.png"
-a=$(changed "$A_REGION" "$S/a-into-a.png" "$S/a-b-into-a.png")
+a=$(drop_on_a $((BEX + 840)) $((BEY + 22)))
 echo "B -> A: A changed $a"
 [ "$a" -gt 20000 ] || { echo "A did not open its import panel"; exit 1; }
 wd_alive

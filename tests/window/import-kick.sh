@@ -31,10 +31,15 @@ wd_settle() {
 # panel; returns once the window has settled after the analysis.
 import_kick() {
     local kick=$1 way=${2:-SYNTHESIS} dialog= attempt
-    wd_click 674 22                                   # IMPORT
-    for _ in $(seq 1 20); do
-        dialog=$(DISPLAY=$WD_DISPLAY xdotool search --onlyvisible --name "Import kick sample" 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
-        sleep 0.5
+    # IMPORT; once more when no dialog came (a busy machine, or the window moved on that click).
+    for attempt in 1 2; do
+        wd_locate
+        wd_click 674 22
+        for _ in $(seq 1 20); do
+            dialog=$(DISPLAY=$WD_DISPLAY xdotool search --onlyvisible --name "Import kick sample" 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
+            sleep 0.5
+        done
+        [ -n "$dialog" ] && break
     done
     [ -n "$dialog" ] || { echo "no file dialog"; return 1; }
     # The full path in the dialog's file box (found from its geometry), Return picks it, Return
@@ -55,6 +60,7 @@ import_kick() {
     done
     ! DISPLAY=$WD_DISPLAY xdotool search --onlyvisible --name "Import kick sample" >/dev/null 2>&1 || { echo "the file dialog did not take the file"; return 1; }
     sleep 0.5
+    wd_locate                                         # the window manager may move the window once the dialog is gone
     if [ "$way" = SYNTHESIS ]; then wd_click 621 304; else wd_click 359 304; fi
     wd_park
     wd_settle "$BORVANE_SCRATCH/imported.png"

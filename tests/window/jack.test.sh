@@ -2,8 +2,9 @@
 # The standalone plays through JACK as a new user would run it: started with JACK chosen in its
 # saved audio settings before any server runs, it says that no device is open; once a server
 # (the dummy back end) is up it opens it by itself, and PLAY sounds the kick that the offline render
-# makes, also after the server's buffer size changed. The server is then stopped and started again: the standalone says that it has to be
-# started again (see source/editor/DeviceWatchdog.h), and started again, it plays.
+# makes, also after the server's buffer size changed. The server is then stopped and started
+# again while the standalone runs: it says the device went away, keeps its window, and plays again
+# once the server is back, by itself.
 set -euo pipefail
 command -v jackd >/dev/null && command -v jack_rec >/dev/null && command -v jack_lsp >/dev/null \
     || { echo "no JACK server here (jackd2 is installed by scripts/setup.sh)"; exit 77; }
@@ -77,15 +78,10 @@ sleep 1
 record_play "$BORVANE_SCRATCH/larger-buffers.wav"
 
 stop_jack
-sleep 1
-start_jack
-# The framework cannot take this run back to JACK: the standalone says so, keeps its window, and a
-# new start plays again.
-for _ in $(seq 1 40); do grep -q 'JACK server went away' "$home/app.log" && break; sleep 0.25; done
-grep 'JACK server went away' "$home/app.log"
+for _ in $(seq 1 40); do grep -q 'went away' "$home/app.log" && break; sleep 0.25; done
+grep 'went away' "$home/app.log"
 wd_shot "$BORVANE_SCRATCH/lost.png"
 [ "$(convert "$BORVANE_SCRATCH/lost.png" -format %k info:)" -gt 50 ]
-wd_stop
-wd_start "$BORVANE_APP" "$home"
+start_jack
 wait_for_ports
-record_play "$BORVANE_SCRATCH/after-restart.wav"
+record_play "$BORVANE_SCRATCH/after-server-restart.wav"
