@@ -122,7 +122,7 @@ TamblorEditor::TamblorEditor (TamblorProcessor& processorToEdit)
     addMouseListener (this, true);
 
     // Written as 1; a "true" from an older build still counts.
-    const auto noticeOff = processor.parameters.state.getProperty ("drawNoticeOff");
+    const auto noticeOff = processor.getStateProperty ("drawNoticeOff");
     drawNoticeOff = (int) noticeOff == 1 || noticeOff.toString().trim().equalsIgnoreCase ("true");
     const bool forceHint = juce::SystemStats::getEnvironmentVariable ("BORVANE_HELPHINT", {}) == "1";
     const bool helpOn = forceHint || ! helpOff;
@@ -151,7 +151,7 @@ TamblorEditor::TamblorEditor (TamblorProcessor& processorToEdit)
         if (drawNotice.toggle.getToggleState())
         {
             drawNoticeOff = true;
-            processor.parameters.state.setProperty ("drawNoticeOff", 1, nullptr);
+            processor.setStateProperty ("drawNoticeOff", 1);
         }
         drawNotice.setVisible (false);
     };

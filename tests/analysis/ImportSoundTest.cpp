@@ -282,9 +282,14 @@ TEST_F (ImportTest, AFreshImportForgetsTheOtherKicksSynthesisSound)
 
 TEST_F (ImportTest, FailedReanalysisSaysWhyAndChangesNothing)
 {
-    // This recording has no usable cycles below the default split: only the sampler and
-    // SYNTHESIS take it.
-    ASSERT_EQ (p.importSampleFile (testDataDir().getChildFile ("kicks/kick_hard01.ogg"), 2), "");
+    // A 15 Hz rumble has no cycles the plain analysis accepts: only the sampler and SYNTHESIS
+    // (which limits its pitch to 20 Hz) take it.
+    juce::AudioBuffer<float> rumble (1, 44100);
+    for (int i = 0; i < rumble.getNumSamples(); ++i)
+        rumble.setSample (0, i, 0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * 15.0 * i / 44100.0));
+    const auto file = temp.file ("Rumble.wav");
+    ASSERT_TRUE (writeWav (file, rumble, 44100.0, 24));
+    ASSERT_EQ (p.importSampleFile (file, 2), "");
     const auto text = soundText (p);
     const size_t steps = p.undoStack.size();
 

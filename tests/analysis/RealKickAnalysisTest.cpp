@@ -53,14 +53,6 @@ AnalysisResult analyse (const Recording& r, bool precise)
     analyseSample (result, r.audio, r.sampleRate, settings);
     return result;
 }
-
-// The Part's own rules refuse this one when not precise: at the 600 Hz split its first cycle
-// is a faint 780 Hz wiggle before the attack, and the next, at 10 % of the peak and 460 Hz, is
-// weak and jumps by more than 25 %, which ends the scan with a single cycle.
-bool refusedWhenNotPrecise (const juce::String& name)
-{
-    return name.contains ("kick_hard01");
-}
 } // namespace
 
 TEST (RealKicks, AllRecordingsAreRead)
@@ -83,12 +75,6 @@ TEST (RealKicks, AnalyseInBothModes)
             SCOPED_TRACE ((rec.name + (precise ? " precise" : " plain")).toStdString());
             const auto r = analyse (rec, precise);
 
-            if (! precise && refusedWhenNotPrecise (rec.name))
-            {
-                EXPECT_FALSE (r.ok);
-                EXPECT_EQ (r.error, juce::String ("Too few cycles found"));
-                continue;
-            }
             ASSERT_TRUE (r.ok) << r.error;
 
             EXPECT_GT (r.lengthMs, 20.0f);

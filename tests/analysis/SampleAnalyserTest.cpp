@@ -320,6 +320,39 @@ TEST (SampleAnalyser, AnalysesTheFirstChannelOnlyAndIsDeterministic)
     }
 }
 
+// A kick whose first milliseconds were drawn silent (as a SYNTHESIS kick may be before it is
+// converted to SAMPLE): the quiet low-band cycles in the silence come before the body and do not
+// end the scan, which runs through the whole body and follows its sweep.
+TEST (SampleAnalyser, QuietCyclesBeforeTheBodyDoNotEndTheScan)
+{
+    SyntheticKick kick;
+    kick.seconds = 0.5;
+    kick.floorHz = 55.0;
+    kick.dropHz = 120.0;
+    auto audio = kick.render();
+    const double silenceFrom = 0.0005, silenceTo = 0.006;
+    for (int i = 0; i < (int) (silenceFrom * kick.rate); ++i)
+        audio.setSample (0, i, 0.9f * std::sin (0.9f * (float) i)); // a click before the body
+    for (int i = (int) (silenceFrom * kick.rate); i < (int) (silenceTo * kick.rate); ++i)
+        audio.setSample (0, i, 0.0f);
+
+    const auto r = analyse (audio, kick.rate, false);
+    expectUsable (r, "drawn silence");
+    ASSERT_TRUE (r.ok);
+    const auto& pts = r.pitch.points;
+    const double length = r.lengthMs * 0.001;
+    size_t locked = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+    {
+        const double start = pts[i].t * length;
+        if (! pts[i].lock || start < silenceTo + 0.003) // the filtered edge of the silence aside
+            continue;
+        ++locked;
+        EXPECT_NEAR (pts[i].v / kick.hz (start + 0.5 / pts[i].v), 1.0, 0.05) << "point " << i << " at " << start;
+    }
+    EXPECT_GT (locked, 10u);
+}
+
 //==============================================================================
 TEST (SampleAnalyser, FailureMessages)
 {
@@ -389,6 +422,30 @@ TEST (SampleAnalyser, FailureMessages)
     ASSERT_TRUE (slow.ok) << slow.error;
     for (size_t i = 1; i < slow.pitch.points.size(); ++i)
         EXPECT_EQ (slow.pitch.points[i].v, 20.0f) << i;
+}
+
+// Low-passed, weak cycles whose pitch jumps before the kick's first loud cycle are a lead-in (a
+// distorted attack, a quiet blip), not the end of its tone: the scan goes on into the body.
+TEST (SampleAnalyser, PlainScanGoesThroughAWeakLeadIn)
+{
+    const double rate = 44100.0;
+    SyntheticKick kick;
+    const auto body = kick.render();
+    // 10 ms of silence, two weak cycles at 300 Hz, one at 150 Hz, then the kick from 200 Hz down.
+    const int silence = 441, first = (int) (2.0 * rate / 300.0), second = (int) (rate / 150.0);
+    juce::AudioBuffer<float> audio (1, silence + first + second + body.getNumSamples());
+    audio.clear();
+    for (int i = 0; i < first; ++i)
+        audio.setSample (0, silence + i, (float) (0.04 * std::sin (twoPi * 300.0 * i / rate)));
+    for (int i = 0; i < second; ++i)
+        audio.setSample (0, silence + first + i, (float) (0.1 * std::sin (twoPi * 150.0 * i / rate)));
+    audio.copyFrom (0, silence + first + second, body, 0, 0, body.getNumSamples());
+
+    const auto r = analyse (audio, rate, false);
+    ASSERT_TRUE (r.ok) << r.error;
+    const auto& last = r.pitch.points.back();
+    EXPECT_NEAR (last.v, kick.floorHz, 5.0f);
+    EXPECT_GT (last.t * r.lengthMs, 800.0f);
 }
 
 TEST (SampleAnalyser, SegmentIsBoundedByMaxLengthAndByTheLastAudibleSample)

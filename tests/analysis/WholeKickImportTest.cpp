@@ -56,12 +56,9 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                 juce::String name;
                 ASSERT_TRUE (p.readAudioFile (file, audio, rate, name)) << what;
                 const auto message = p.importSampleFile (file, choice);
+                EXPECT_EQ (message, "") << what;
                 if (message.isNotEmpty())
-                {
-                    // kick_hard01's low band has a single tonal cycle at the default split.
-                    EXPECT_TRUE (choice == 0 && file.getFileName().contains ("kick_hard01")) << what << ": " << message;
                     continue;
-                }
 
                 const auto recording = fidelity::monoOf (audio);
                 const double audible = fidelity::audibleSeconds (recording, rate);

@@ -175,3 +175,79 @@ TEST (HostileState, RestoredPayloadsPlayAtNoDangerousLevel)
         EXPECT_LE (testing_helpers::peak (renderNote (*p, 8)), fallbackPeak * 1.01f + 1.0e-3f);
     }
 }
+
+// The level bounds of a restore, at values just inside and just outside them: a stored scale up
+// to 16 (24 dB over full scale) and curve levels up to 4 are a sound, beyond them damage.
+TEST (HostileState, LevelBoundsHoldJustInsideAndJustOutside)
+{
+    auto donor = makeProcessor();
+    embedClick (donor->parameters.state, *makeTestClick (1, 2000, 3.0f, 44100.0));
+    const auto donorName = donor->parameters.state["clickName"].toString();
+    ASSERT_TRUE (donorName.isNotEmpty());
+
+    const struct
+    {
+        const char* scale;
+        bool kept;
+    } scales[] {{"15.9", true}, {"16.1", false}};
+    for (const auto& s : scales)
+    {
+        SCOPED_TRACE (s.scale);
+        auto p = makeProcessor();
+        setStateFromText (*p, withRootAttribute (*donor, "clickScale", s.scale));
+        const auto click = std::atomic_load (&p->clickSample);
+        ASSERT_NE (click, nullptr);
+        if (s.kept)
+        {
+            EXPECT_EQ (click->name, donorName);
+            EXPECT_NEAR (click->audio.getMagnitude (0, 0, click->audio.getNumSamples()), 15.9f, 1.0e-3f);
+        }
+        else
+        {
+            EXPECT_EQ (click->name, "Built-in click");
+        }
+    }
+
+    const struct
+    {
+        const char* curve;
+        const Envelope& (*of) (const EnvelopeSet&);
+    } curves[] {
+        {"amp", [] (const EnvelopeSet& s) -> const Envelope& { return s.amp; }},
+        {"clickAmp", [] (const EnvelopeSet& s) -> const Envelope& { return s.clickAmp; }},
+        {"dist", [] (const EnvelopeSet& s) -> const Envelope& { return s.dist; }},
+        {"harm", [] (const EnvelopeSet& s) -> const Envelope& { return s.harm; }},
+    };
+    for (const auto& c : curves)
+        for (const double level : {3.9, -3.9, 4.1, -4.1})
+        {
+            SCOPED_TRACE (juce::String (c.curve) + " at " + juce::String (level));
+            auto xml = donor->createStateXml();
+            auto* envelopes = xml->getChildByName ("envelopes");
+            envelopes->deleteAllChildElementsWithTagName (c.curve);
+            auto* curve = envelopes->createNewChildElement (c.curve);
+            curve->setAttribute ("kind", "amp");
+            for (const auto& [t, v] : {std::pair {0.0, 0.5}, {0.5, level}, {1.0, 0.0}})
+            {
+                auto* pt = curve->createNewChildElement ("pt");
+                pt->setAttribute ("t", t);
+                pt->setAttribute ("v", v);
+                pt->setAttribute ("c", 0.0);
+            }
+
+            auto p = makeProcessor();
+            p->restoreState (*xml);
+            const auto& restored = c.of (*p->getEnvelopeSet());
+            if (std::abs (level) < 4.0)
+            {
+                ASSERT_EQ (restored.points.size(), 3u);
+                EXPECT_FLOAT_EQ (restored.points[1].v, (float) level);
+            }
+            else
+            {
+                EXPECT_TRUE (std::none_of (restored.points.begin(), restored.points.end(),
+                    [] (const EnvelopePoint& pt) { return std::abs (pt.v) > 1.0f; }))
+                    << "the fallback curve plays";
+            }
+        }
+}

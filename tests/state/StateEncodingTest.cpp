@@ -216,6 +216,19 @@ TEST (WaveTableEncoding, ReadsStridesAndRefusesMalformedBlocks)
     tooLong.push_back (0.0f);
     auto nan = shapeFloats (2, 1281);
     nan[2 + 2 + 100] = std::numeric_limits<float>::quiet_NaN();
+    // Analysed tables peak near 1: values up to 4 still load, anything past it is damage.
+    auto loud = shapeFloats (2, 1281);
+    loud[2 + 2 + 7] = 4.01f;
+    auto loudNegative = shapeFloats (2, 1281);
+    loudNegative[2 + 2 + 1281 + 3] = -4.01f;
+    for (float edge : { 3.99f, -3.99f })
+    {
+        auto inside = shapeFloats (2, 1281);
+        inside[2 + 2 + 7] = edge;
+        const auto shape = decodeOscShape (encode (inside));
+        ASSERT_NE (shape, nullptr) << edge;
+        EXPECT_FLOAT_EQ (shape->tables[7], edge);
+    }
     auto infStart = shapeFloats (2, 1281);
     infStart[3] = std::numeric_limits<float>::infinity();
     auto hugeCount = shapeFloats (2, 1281);
@@ -239,6 +252,8 @@ TEST (WaveTableEncoding, ReadsStridesAndRefusesMalformedBlocks)
         { "one float too many", tooLong },
         { "one float too few", shortByOne },
         { "a table value not a number", nan },
+        { "a table value past 4", loud },
+        { "a table value past -4 in the second cycle", loudNegative },
         { "an infinite start", infStart },
         { "a huge count", hugeCount },
         { "a count not a number", nanCount },

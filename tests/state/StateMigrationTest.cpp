@@ -58,6 +58,9 @@ const std::vector<MigrationCase>& migrationCases()
         { "high cut 11900 counts as open",
           R"(<TamblorState><PARAM id="masterLP" value="11900"/></TamblorState>)",
           { { "masterLP", 17000.0 } }, {} },
+        { "high cut 11899 is just below open and stays",
+          R"(<TamblorState><PARAM id="masterLP" value="11899"/></TamblorState>)",
+          { { "masterLP", 11899.0 } }, {} },
         { "high cut 11000 stays",
           R"(<TamblorState><PARAM id="masterLP" value="11000"/></TamblorState>)",
           { { "masterLP", 11000.0 } }, {} },
@@ -81,6 +84,11 @@ const std::vector<MigrationCase>& migrationCases()
                <curve kind="amp" id="masterLP"><pt t="0" v="1" c="0"/><pt t="0.5" v="0.5" c="0.2"/><pt t="1" v="0" c="0"/><pt t="1" v="0.25" c="0"/></curve>
              </envelopes></TamblorState>)",
           {}, { { "masterLP", 0, 1.0 }, { "masterLP", 1, 0.3909588 }, { "masterLP", 2, 0.0 }, { "masterLP", 3, 0.0 } } },
+        { "high cut curve either side of 11900 Hz: 0.9985 (11916 Hz) opens, 0.998 (11888.5 Hz) is re-mapped",
+          R"(<TamblorState><envelopes>
+               <curve kind="amp" id="masterLP"><pt t="0" v="0.9985" c="0"/><pt t="1" v="0.998" c="0"/></curve>
+             </envelopes></TamblorState>)",
+          {}, { { "masterLP", 0, 1.0 }, { "masterLP", 1, 0.9132035 } } },
         { "low cut curve: 12000 Hz is limited to 10000, 489.9 Hz re-mapped, 20 Hz stays",
           R"(<TamblorState cutVer="0"><envelopes>
                <curve kind="amp" id="masterHP"><pt t="0" v="1" c="0"/><pt t="0.5" v="0.5" c="0"/><pt t="1" v="0" c="0"/></curve>
