@@ -165,6 +165,8 @@ void erase (ClickSample& click, const Span& s, double rate)
 juce::String TamblorProcessor::applyClickDrawing (const std::vector<std::pair<float, float>>& stroke, int tool,
     bool reversed)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto current = std::atomic_load (&clickSample);
     if (importChoice.load() != 1 || current == nullptr || current->audio.getNumSamples() <= 1 || current->audio.getNumChannels() < 1)
         return notSynthesis;

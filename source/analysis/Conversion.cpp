@@ -42,6 +42,8 @@ juce::String TamblorProcessor::convertToSynthesis()
 
 juce::String TamblorProcessor::convertRender (const juce::String& prefix, int choice)
 {
+    const juce::ScopedLock held (soundLock);
+
     juce::AudioBuffer<float> buffer;
     renderOffline (buffer, getKeyHome(), 1.0f);
 

@@ -139,12 +139,16 @@ void TamblorProcessor::setClickParameterSet()
 
 void TamblorProcessor::pushImportSnapshot (UndoSnapshot snapshot)
 {
+    const juce::ScopedLock held (soundLock);
+
     pushUndoSnapshot (std::move (snapshot));
 }
 
 //==============================================================================
 void TamblorProcessor::setOscShape (const OscShape& shape)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto& ids = importIds();
     if (shape.isEmpty())
     {
@@ -170,6 +174,8 @@ void TamblorProcessor::setOscShape (const OscShape& shape)
 
 void TamblorProcessor::setSourceSample (std::shared_ptr<ClickSample> source)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto& ids = importIds();
     auto& state = parameters.state;
 
@@ -209,6 +215,8 @@ juce::String TamblorProcessor::importSample (std::shared_ptr<ClickSample> audio,
 
 juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, int choice, bool fresh, bool newAudio)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto& ids = importIds();
     auto& state = parameters.state;
 
@@ -314,6 +322,8 @@ juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, 
 juce::String TamblorProcessor::importWithoutCrossover (const juce::AudioBuffer<float>& buffer, double sampleRate,
     const juce::String& name, bool fresh)
 {
+    const juce::ScopedLock held (soundLock);
+
     if (buffer.getNumSamples() < minImportSamples || buffer.getNumChannels() < 1 || ! (sampleRate > 0.0))
         return "Sample too short";
 
@@ -356,11 +366,15 @@ juce::String TamblorProcessor::importWithoutCrossover (const juce::AudioBuffer<f
 //==============================================================================
 void TamblorProcessor::resplitImport (bool forceTop)
 {
+    const juce::ScopedLock held (soundLock);
+
     reanalyseSource (forceTop, nullptr, lastImportSplit);
 }
 
 juce::String TamblorProcessor::reanalyseSource (bool forceTop, UndoSnapshot* importSnapshot, float splitBefore)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto& ids = importIds();
     const auto source = std::atomic_load (&sourceSample);
     if (source == nullptr)
@@ -444,6 +458,8 @@ bool isSynthesisMemory (const juce::XmlElement& memory)
 
 juce::String TamblorProcessor::switchImportChoice (int choice)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto& ids = importIds();
     auto& state = parameters.state;
     const auto source = std::atomic_load (&sourceSample);
@@ -492,6 +508,8 @@ juce::String TamblorProcessor::switchImportChoice (int choice)
 //==============================================================================
 juce::String TamblorProcessor::importFileWithSettings (const juce::File& file, const AnalyserSettings& settings)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto& ids = importIds();
     auto& state = parameters.state;
 
@@ -548,6 +566,8 @@ juce::String TamblorProcessor::importFileWithSettings (const juce::File& file, c
 
 void TamblorProcessor::restoreImportedTop (const juce::String& path)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto& ids = importIds();
     const auto& state = parameters.state;
 

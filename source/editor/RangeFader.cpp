@@ -137,7 +137,7 @@ void RangeFader::mouseDown (const juce::MouseEvent& e)
         if (undoPushed)
         {
             jumpStepHandle = handle;
-            jumpStepDepth = editor->processor.undoStack.size();
+            jumpStepDepth = editor->processor.getUndoDepth();
         }
     }
     repaint();
@@ -169,7 +169,7 @@ void RangeFader::mouseDoubleClick (const juce::MouseEvent& e)
 
     // When the first click of this double-click made the handle jump, its undo step already holds
     // the sound from before the double-click: the reset takes no second one.
-    const bool stepTaken = jumpStepHandle == handle && editor->processor.undoStack.size() == jumpStepDepth;
+    const bool stepTaken = jumpStepHandle == handle && editor->processor.getUndoDepth() == jumpStepDepth;
     jumpStepHandle = -1;
     if (handle == 0)
         setAsCompleteGesture (hpParam, hpAttachment.get(), 20.0f, ! stepTaken);

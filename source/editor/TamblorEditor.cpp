@@ -122,7 +122,7 @@ TamblorEditor::TamblorEditor (TamblorProcessor& processorToEdit)
     addMouseListener (this, true);
 
     // Written as 1; a "true" from an older build still counts.
-    const auto noticeOff = processor.parameters.state.getProperty ("drawNoticeOff");
+    const auto noticeOff = processor.getStateProperty ("drawNoticeOff");
     drawNoticeOff = (int) noticeOff == 1 || noticeOff.toString().trim().equalsIgnoreCase ("true");
     const bool forceHint = juce::SystemStats::getEnvironmentVariable ("BORVANE_HELPHINT", {}) == "1";
     const bool helpOn = forceHint || ! helpOff;
@@ -151,7 +151,7 @@ TamblorEditor::TamblorEditor (TamblorProcessor& processorToEdit)
         if (drawNotice.toggle.getToggleState())
         {
             drawNoticeOff = true;
-            processor.parameters.state.setProperty ("drawNoticeOff", 1, nullptr);
+            processor.setStateProperty ("drawNoticeOff", 1);
         }
         drawNotice.setVisible (false);
     };
@@ -257,7 +257,10 @@ void TamblorEditor::configureControls()
     { showScaleMenu(); };
     keytrackToggle.onClick = [this]
     {
-        if (keytrackPressed && ! keytrackToggle.getToggleState())
+        // Switched on, the keys start from the home key that suits the pitch curve.
+        if (keytrackToggle.getToggleState())
+            processor.setKeyHome (processor.getNaturalKey());
+        else if (keytrackPressed)
             resetKeyBarSettings();
     };
     sizeButton.setColour (juce::TextButton::textColourOffId, Theme::textDim());

@@ -158,7 +158,7 @@ void TamblorEditor::showRegionHzEditor (int region)
     const auto slider = faders[region]->slider.getBounds();
     regionHzEditor.setBounds (slider.getX() + (slider.getWidth() - 72) / 2, slider.getY() + (slider.getHeight() - 20) / 2, 72, 20);
 
-    const auto hz = (double) processor.parameters.state.getProperty (stageProperties[region], stageDefaults[region]);
+    const auto hz = (double) processor.getStateProperty (stageProperties[region], stageDefaults[region]);
     regionHzEditor.setText (juce::String (std::llround (std::isfinite (hz) ? hz : 0.0)) + " Hz", false);
     regionHzEditor.setVisible (true);
     regionHzEditor.toFront (false);
@@ -172,7 +172,7 @@ void TamblorEditor::applyRegionHz()
     if (value >= 20.0 && regionHzIndex >= 0 && regionHzIndex <= 2)
     {
         // The same boundary typed again is no edit: no undo step.
-        const auto stored = (double) processor.parameters.state.getProperty (stageProperties[regionHzIndex], stageDefaults[regionHzIndex]);
+        const auto stored = (double) processor.getStateProperty (stageProperties[regionHzIndex], stageDefaults[regionHzIndex]);
         if (std::abs (juce::jmin (value, 10000.0) - stored) > 1.0e-3)
             processor.setStageThreshold (regionHzIndex, (float) value);
     }

@@ -60,7 +60,7 @@ void TamblorEditor::reanalyseSource()
     importPanel.noCrossoverToggle.setToggleState (false, juce::dontSendNotification);
     importPanel.crossoverSlider.setValue (processor.getParameterValue ("importSplit"), juce::dontSendNotification);
     importPanel.crossoverSlider.onValueChange();
-    importPanel.configure ("RE-ANALYSE", processor.parameters.state.getProperty ("sourceName", {}).toString(), true);
+    importPanel.configure ("RE-ANALYSE", processor.getStateProperty ("sourceName", {}).toString(), true);
 }
 
 void TamblorEditor::applyImportChoice (int buttonChoice)

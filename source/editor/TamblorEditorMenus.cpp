@@ -58,12 +58,12 @@ int TamblorEditor::presetItemId (const juce::String& name) const
 
 void TamblorEditor::selectCurrentPreset()
 {
-    if (const auto id = presetItemId (processor.presetName); id > 0)
+    if (const auto id = presetItemId (processor.getPresetName()); id > 0)
         presetBox.setSelectedId (id, juce::dontSendNotification);
     else
     {
         presetBox.setSelectedId (0, juce::dontSendNotification);
-        presetBox.setText (displayNameOf (processor.presetName), juce::dontSendNotification);
+        presetBox.setText (displayNameOf (processor.getPresetName()), juce::dontSendNotification);
     }
 }
 
@@ -83,7 +83,7 @@ void TamblorEditor::stepPreset (int delta)
 {
     if (presetNames.isEmpty())
         return;
-    const auto i = presetNames.indexOf (processor.presetName);
+    const auto i = presetNames.indexOf (processor.getPresetName());
     const auto target = i >= 0 ? wrapIndex (i + delta, presetNames.size()) : (delta > 0 ? 0 : presetNames.size() - 1);
     loadPresetNamed (presetNames[target]);
 }
@@ -249,7 +249,7 @@ juce::CallOutBox& TamblorEditor::launchSavePanel (std::unique_ptr<widgets::SaveP
 void TamblorEditor::showSavePanel()
 {
     auto panel = std::make_unique<widgets::SavePanel> ("PRESET NAME   (Folder/Name makes a category)");
-    panel->nameEditor.setText (processor.presetName, false);
+    panel->nameEditor.setText (processor.getPresetName(), false);
     panel->onSave = [safe = juce::Component::SafePointer<TamblorEditor> (this), p = panel.get()]
     {
         if (safe != nullptr)

@@ -9,7 +9,7 @@
 // else 1.0) and the help preferences. Opening a window writes nothing.
 void TamblorEditor::readSettings (float& startScale, bool& helpOff, bool& helpHintSeen)
 {
-    auto scale = EditorSettings::usableScale (processor.parameters.state.getProperty ("guiScale"));
+    auto scale = EditorSettings::usableScale (processor.getStateProperty ("guiScale"));
     if (! scale.has_value())
         scale = EditorSettings::readScale();
     startScale = (float) scale.value_or (1.0);
@@ -37,7 +37,7 @@ void TamblorEditor::setGuiScale (float scale, bool persist)
 
     if (persist)
     {
-        processor.parameters.state.setProperty ("guiScale", (double) guiScale, nullptr);
+        processor.setStateProperty ("guiScale", (double) guiScale);
         EditorSettings::write ("guiScale", juce::String ((double) guiScale));
     }
 }

@@ -65,8 +65,8 @@ void TamblorEditor::timerCallback()
 
     refreshRootLabel();
 
-    undoButton.setEnabled (! processor.undoStack.empty());
-    redoButton.setEnabled (! processor.redoStack.empty());
+    undoButton.setEnabled (processor.canUndo());
+    redoButton.setEnabled (processor.canRedo());
     undoButton.repaint();
     redoButton.repaint();
 
@@ -117,7 +117,7 @@ void TamblorEditor::followPresetName()
 {
     if (presetBox.isPopupActive())
         return;
-    followBox (presetBox, presetItemId (processor.presetName), processor.presetName);
+    followBox (presetBox, presetItemId (processor.getPresetName()), processor.getPresetName());
 }
 
 // Every 2 s. Rebuilding a box while its menu is open would hand the open menu's item id to the

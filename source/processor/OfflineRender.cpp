@@ -21,6 +21,8 @@ juce::String exportFileName (int rootNote, juce::int64 millisecondsSince1970)
 
 void TamblorProcessor::renderOffline (juce::AudioBuffer<float>& out, int note, float velocity)
 {
+    const juce::ScopedLock held (soundLock);
+
     if (note < 0)
         note = getKeyHome();
 
@@ -34,6 +36,8 @@ void TamblorProcessor::renderOffline (juce::AudioBuffer<float>& out, int note, f
 
 juce::String TamblorProcessor::exportTempWav (int note, float velocity)
 {
+    const juce::ScopedLock held (soundLock);
+
     if (note < 0)
         note = getKeyHome();
 

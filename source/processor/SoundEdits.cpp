@@ -69,6 +69,8 @@ juce::int64 roundAway (double x)
 
 void TamblorProcessor::initPatch()
 {
+    const juce::ScopedLock held (soundLock);
+
     undoStack.clear();
     redoStack.clear();
     layoutLength = 600.0f;
@@ -99,6 +101,8 @@ void TamblorProcessor::initPatch()
 
 void TamblorProcessor::glueRange (float from, float to)
 {
+    const juce::ScopedLock held (soundLock);
+
     if (! (to > from + 1.0e-5f) || ! (from >= 0.0f) || ! (to <= 1.0f))
         return;
 
@@ -174,6 +178,8 @@ void TamblorProcessor::glueClick (const ClickSample& src, float from, float to, 
 
 void TamblorProcessor::setStageThreshold (int stage, float hz)
 {
+    const juce::ScopedLock held (soundLock);
+
     static const char* const properties[] {"hzAttack", "hzPunch", "hzBody"};
     if (stage < 0 || stage > 2 || ! std::isfinite (hz))
         return;
@@ -188,6 +194,8 @@ void TamblorProcessor::setStageThreshold (int stage, float hz)
 
 void TamblorProcessor::setRootNote (float midiNote)
 {
+    const juce::ScopedLock held (soundLock);
+
     if (! std::isfinite (midiNote))
         return;
 
@@ -205,5 +213,7 @@ void TamblorProcessor::setRootNote (float midiNote)
 
 void TamblorProcessor::tuneToNearestNote()
 {
+    const juce::ScopedLock held (soundLock);
+
     setRootNote ((float) roundAway (getEnvelopeSet()->getRootNote (getParameterSnapshot())));
 }

@@ -159,6 +159,8 @@ int TamblorProcessor::getKeyHome() const noexcept
 
 void TamblorProcessor::setKeyHome (int note)
 {
+    const juce::ScopedLock held (soundLock);
+
     parameters.state.setProperty (settingIds().keyHome, note, nullptr);
 }
 

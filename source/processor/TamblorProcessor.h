@@ -75,6 +75,15 @@ public:
     // Message thread: the published curve set, copied under envelopeLock.
     std::shared_ptr<const EnvelopeSet> getEnvelopeSet();
 
+    // The window's reads and writes of what a host thread may save or restore meanwhile: each
+    // holds the sound lock for its short access.
+    juce::String getPresetName() const;
+    bool canUndo() const;
+    bool canRedo() const;
+    size_t getUndoDepth() const;
+    juce::var getStateProperty (const juce::Identifier& name, const juce::var& fallback = {}) const;
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+
     //==============================================================================
     // State settings and parameter snapshot
     void applyStateSettings();
@@ -277,11 +286,14 @@ private:
     // Only tried, never waited on: one distType/fxType link runs at a time (see parameterChanged).
     juce::SpinLock typeLinkLock;
 
-    // A host may prepare, save or restore from a thread of its own while the message thread runs
-    // the coupling. Both sides hold this only while they work on the sound's state; the message
-    // thread never calls into the host (parameter notifications) while holding it, and the audio
-    // thread never takes it. Recursive: a restore commits curves under it.
-    juce::CriticalSection soundLock;
+    // A host may prepare, save or restore from a thread of its own while the message thread edits
+    // the sound (coupling, presets, undo, imports, clicks, renders). Each side holds this for one
+    // call that works on the sound's state, never while it waits for the other side: no host
+    // call waits for the message thread, and the message thread waits only for a host call to
+    // finish. Parameter changes made under it reach the host at once, as the framework's own
+    // parameter state does under its tree lock. The audio thread never takes it. Recursive:
+    // one edit runs others.
+    mutable juce::CriticalSection soundLock;
     StateTreeFlush stateTreeFlush { parameters, soundLock };
 
     // setEnvelopeSet in two halves: the commit (under soundLock) and the knobs that follow the

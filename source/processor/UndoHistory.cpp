@@ -24,6 +24,8 @@ void exchangeWithHistory (TamblorProcessor& processor, std::vector<UndoSnapshot>
 
 UndoSnapshot TamblorProcessor::makeUndoSnapshot (bool withClick, bool fullState)
 {
+    const juce::ScopedLock held (soundLock);
+
     // A length change or knob move whose coupling is still pending would otherwise be stored
     // with the curves from before it: the step would not restore what plays.
     flushPendingCoupling();
@@ -57,6 +59,8 @@ void TamblorProcessor::pushUndo (bool withClick)
 
 void TamblorProcessor::pushUndoSnapshot (UndoSnapshot snap)
 {
+    const juce::ScopedLock held (soundLock);
+
     undoStack.push_back (std::move (snap));
     if (undoStack.size() > maxUndoSteps)
         undoStack.erase (undoStack.begin());
@@ -65,16 +69,22 @@ void TamblorProcessor::pushUndoSnapshot (UndoSnapshot snap)
 
 void TamblorProcessor::undo()
 {
+    const juce::ScopedLock held (soundLock);
+
     exchangeWithHistory (*this, undoStack, redoStack);
 }
 
 void TamblorProcessor::redo()
 {
+    const juce::ScopedLock held (soundLock);
+
     exchangeWithHistory (*this, redoStack, undoStack);
 }
 
 void TamblorProcessor::applyUndoSnapshot (const UndoSnapshot& snap)
 {
+    const juce::ScopedLock held (soundLock);
+
     if (snap.fullState != nullptr)
     {
         // The live synthesiser starts afresh at its next block.

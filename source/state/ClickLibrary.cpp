@@ -99,6 +99,8 @@ bool clickNameLess (const juce::String& a, const juce::String& b)
 //==============================================================================
 void TamblorProcessor::setClickSample (std::shared_ptr<ClickSample> click, const juce::String& path)
 {
+    const juce::ScopedLock held (soundLock);
+
     auto& state = parameters.state;
     clickName = click != nullptr ? click->name : juce::String();
 
@@ -133,12 +135,16 @@ void TamblorProcessor::setClickSample (std::shared_ptr<ClickSample> click, const
 
 void TamblorProcessor::resetClickToBuiltIn()
 {
+    const juce::ScopedLock held (soundLock);
+
     parameters.state.removeProperty (importedTopId, nullptr);
     setClickSample (builtInClick, {});
 }
 
 void TamblorProcessor::setSilentClick()
 {
+    const juce::ScopedLock held (soundLock);
+
     auto click = makeClickSample();
     const int n = juce::jmax (1, (int) (0.2 * currentSampleRate));
     click->audio.setSize (1, n);
@@ -155,6 +161,8 @@ bool TamblorProcessor::loadClickFile (const juce::File& file)
 
 bool TamblorProcessor::installClickFile (const juce::File& file, bool recordUndo)
 {
+    const juce::ScopedLock held (soundLock);
+
     auto click = makeClickSample();
     if (! readAudioFile (file, click->audio, click->sampleRate, click->name))
         return false;
@@ -175,6 +183,8 @@ bool TamblorProcessor::installClickFile (const juce::File& file, bool recordUndo
 
 bool TamblorProcessor::loadUserClick (const juce::String& name)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto file = findUserClickFile (getClicksFolder(), name);
     return file != juce::File() && loadClickFile (file);
 }
@@ -186,11 +196,15 @@ juce::StringArray TamblorProcessor::getUserClickNames() const
 
 juce::String TamblorProcessor::getClickName() const
 {
+    const juce::ScopedLock held (soundLock);
+
     return clickName;
 }
 
 bool TamblorProcessor::saveClickToLibrary (const juce::String& name)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto click = std::atomic_load (&clickSample);
     const auto n = name.trim().replaceCharacter ('\\', '/');
     if (click == nullptr || click->audio.getNumSamples() < 2 || click->audio.getNumChannels() < 1 || n.isEmpty())

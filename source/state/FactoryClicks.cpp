@@ -34,6 +34,8 @@ juce::StringArray getFactoryClickNames()
 
 bool TamblorProcessor::loadFactoryClick (const juce::String& name)
 {
+    const juce::ScopedLock held (soundLock);
+
     return installFactoryClick (name, true);
 }
 
@@ -75,6 +77,8 @@ std::shared_ptr<ClickSample> readFactoryClick (const juce::String& name)
 
 bool TamblorProcessor::installFactoryClick (const juce::String& name, bool recordUndo)
 {
+    const juce::ScopedLock held (soundLock);
+
     auto click = readFactoryClick (name);
     if (click == nullptr)
         return false;

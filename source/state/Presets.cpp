@@ -15,6 +15,8 @@ const juce::Identifier guiScaleId ("guiScale");
 
 bool TamblorProcessor::loadPreset (const juce::String& name)
 {
+    const juce::ScopedLock held (soundLock);
+
     auto xml = readPresetDocument (resolvePresetFile (name));
     if (xml == nullptr)
         xml = readArchivePresetXml (name);
@@ -39,6 +41,8 @@ bool TamblorProcessor::loadPreset (const juce::String& name)
 
 bool TamblorProcessor::savePreset (const juce::String& name)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto trimmed = name.trim().replaceCharacter ('\\', '/');
     // A listed file of that name ("Loud.TBPRESET") is the one a load finds: it is written over,
     // so that the name loads what was saved and stays one entry.

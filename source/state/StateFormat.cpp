@@ -204,6 +204,8 @@ bool isRestorableStateDocument (const juce::XmlElement& xml)
 //==============================================================================
 void TamblorProcessor::storeEnvelopesToState()
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto& id = ids();
     const auto set = getEnvelopeSet();
 
@@ -231,6 +233,8 @@ void TamblorProcessor::storeEnvelopesToState()
 
 std::unique_ptr<juce::XmlElement> TamblorProcessor::createStateXml()
 {
+    const juce::ScopedLock held (soundLock);
+
     if (! parameters.state.isValid())
         return {};
 
@@ -243,6 +247,8 @@ std::unique_ptr<juce::XmlElement> TamblorProcessor::createStateXml()
 
 void TamblorProcessor::loadEnvelopesFromState()
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto& id = ids();
     const auto envelopes = parameters.state.getChildWithName (id.envelopes);
 
@@ -270,6 +276,8 @@ void TamblorProcessor::loadEnvelopesFromState()
 
 void TamblorProcessor::restoreState (const juce::XmlElement& xml)
 {
+    const juce::ScopedLock held (soundLock);
+
     const auto& id = ids();
     const auto stateType = parameters.state.getType();
     if (! isRestorableStateDocument (xml))

@@ -349,3 +349,59 @@ TEST_F (EditorRouting, DoubleClickOnTheStripOrZoomBarActsOnlyThere)
     realDoubleClick (onBar);
     EXPECT_EQ (published()->amp.points.size(), 5u);
 }
+
+// The curve's own double-click actions, in the framework's real order: the two presses before
+// the double-click select or start a rubber band but add no undo step of their own.
+TEST_F (EditorRouting, DoubleClickActionsAreOneStepInTheRealOrder)
+{
+    enum Where
+    {
+        emptySpace,
+        point,
+        bendHandle
+    };
+    const struct
+    {
+        const char* what;
+        Where where;
+        int index;
+        size_t pointsAfter, steps;
+    } cases[] {
+        {"empty plot space adds a point", emptySpace, 0, 5u, 1u},
+        {"a middle point is deleted", point, 1, 3u, 1u},
+        {"the first point stays", point, 0, 4u, 0u},
+        {"a bent segment is straightened", bendHandle, 1, 4u, 1u},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+        ed->setMode (EnvelopeEditor::amp);
+        EnvelopeSet set;
+        set.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {0.25f, 0.6f}, {0.6f, 0.3f}, {1.0f, 0.0f}});
+        set.amp.points[1].c = 0.5f;
+        publish (set);
+
+        const auto at = c.where == point ? probe().pointPos (c.index)
+                        : c.where == bendHandle ? probe().bendHandle (c.index)
+                                                : juce::Point<float> (700.0f, 330.0f);
+        realDoubleClick (at);
+        testing_helpers::pumpMessages (450);
+        EXPECT_EQ (published()->amp.points.size(), c.pointsAfter);
+        EXPECT_EQ (proc->undoStack.size(), c.steps);
+        if (c.where == bendHandle)
+        {
+            EXPECT_FLOAT_EQ (published()->amp.points[1].c, 0.0f);
+        }
+
+        // One undo brings the curve back as it was before the first press.
+        if (c.steps > 0)
+        {
+            proc->undo();
+            ed->refreshFromProcessor();
+            EXPECT_EQ (published()->amp.points.size(), 4u);
+            EXPECT_FLOAT_EQ (published()->amp.points[1].c, 0.5f);
+        }
+    }
+}

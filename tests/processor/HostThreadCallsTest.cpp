@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 // A host may call prepare and the state calls from a thread of its own while its UI thread,
@@ -62,6 +63,22 @@ struct AudioThread
     std::atomic<int> blocks { 0 };
     std::thread thread;
 };
+// Once the message thread dispatches again every replaced payload is released, and the sound is
+// still whole: it saves, and a fresh instance plays it.
+void expectWholeAfterTheRace (TamblorProcessor& proc)
+{
+    testing_helpers::pumpMessages (200);
+    EXPECT_EQ (proc.getNumRetiredPayloads(), 0u);
+
+    juce::MemoryBlock saved;
+    proc.getStateInformation (saved);
+    TamblorProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::AudioBuffer<float> note;
+    fresh.renderOffline (note, 36, 1.0f);
+    EXPECT_TRUE (testing_helpers::allFinite (note));
+    EXPECT_GT (testing_helpers::peak (note), 0.01f);
+}
 } // namespace
 
 TEST (HostThreadCalls, EveryCallReturnsWhileTheMessageThreadWaitsForIt)
@@ -158,16 +175,66 @@ TEST (HostThreadCalls, HostThreadWorkRacesCleanlyWithTheMessageThreadsCoupling)
         }
     }
 
-    testing_helpers::pumpMessages (200);
-    EXPECT_EQ (proc.getNumRetiredPayloads(), 0u);
+    expectWholeAfterTheRace (proc);
+}
 
-    // The sound is still whole: it saves, and a fresh instance plays it.
-    juce::MemoryBlock saved;
-    proc.getStateInformation (saved);
-    TamblorProcessor fresh;
-    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
-    juce::AudioBuffer<float> note;
-    fresh.renderOffline (note, 36, 1.0f);
-    EXPECT_TRUE (testing_helpers::allFinite (note));
-    EXPECT_GT (testing_helpers::peak (note), 0.01f);
+// The editor's own actions on the message thread (preset loads, undo and redo, imports and their
+// re-split, click loads, stage edits, offline renders) change the same state a host thread saves
+// and restores. Under ThreadSanitizer this shows that they never overlap.
+TEST (HostThreadCalls, EditorActionsNeverOverlapAHostThreadsSaveOrRestore)
+{
+    const auto chunk = changedSoundChunk();
+
+    TamblorProcessor proc;
+    proc.prepareToPlay (44100.0, 256);
+    const auto presets = proc.getPresetNames();
+    ASSERT_GE (presets.size(), 2);
+
+    // A short synthetic kick to import: a sine falling from 160 to 50 Hz, decaying.
+    auto kick = std::make_shared<ClickSample>();
+    kick->name = "Sweep";
+    kick->audio.setSize (1, 13230);
+    for (int i = 0; i < kick->audio.getNumSamples(); ++i)
+    {
+        const double t = i / 44100.0;
+        const double phase = juce::MathConstants<double>::twoPi * (50.0 * t + 110.0 * 0.03 * (1.0 - std::exp (-t / 0.03)));
+        kick->audio.setSample (0, i, (float) (0.8 * std::exp (-t / 0.1) * std::sin (phase)));
+    }
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> hostRounds { 0 };
+    std::thread host ([&] {
+        while (! stop)
+        {
+            juce::MemoryBlock saved;
+            proc.getStateInformation (saved);
+            proc.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            proc.setStateInformation (saved.getData(), (int) saved.getSize());
+            ++hostRounds;
+        }
+    });
+
+    for (int round = 0; round < 4 || hostRounds < 4; ++round)
+    {
+        proc.loadPreset (presets[round % presets.size()]);
+        proc.pushUndo (false);
+        proc.setParameterValue ("length", round % 2 == 0 ? 350.0f : 480.0f);
+        proc.undo();
+        proc.redo();
+        proc.setStageThreshold (1, round % 2 == 0 ? 240.0f : 300.0f);
+        proc.loadFactoryClick (round % 2 == 0 ? "Click 2" : "Click 5");
+        if (round < 2)
+        {
+            EXPECT_TRUE (proc.importSample (kick, 0, true).isEmpty());
+            proc.setParameterValue ("importSplit", round == 0 ? 300.0f : 500.0f);
+        }
+        juce::AudioBuffer<float> note;
+        proc.renderOffline (note, 48, 1.0f);
+        EXPECT_TRUE (testing_helpers::allFinite (note));
+        testing_helpers::pumpMessages (2);
+    }
+    stop = true;
+    host.join();
+
+    expectWholeAfterTheRace (proc);
 }
