@@ -195,23 +195,109 @@ TEST_F (MenuTest, ChoosingAndSteppingPresetsLoadsThemWithOneUndoStep)
     }
 }
 
-TEST_F (MenuTest, APresetThatWentAwaySaysSoAndChangesNothing)
+TEST_F (MenuTest, ALoadThatFailsSaysSoAndChangesNothing)
 {
     savePresetWithOutput ("B", -4.0f);
+    savePresetWithOutput ("Kit/Gone", -5.0f);
     savePresetWithOutput ("C", -6.0f);
+    writeUserClick ("Broken", 0.5f);
+    writeUserClick ("Lost", 0.5f);
+    getFactoryPresetFolder().getChildFile ("Fact").createDirectory();
+    ASSERT_TRUE (getFactoryPresetFolder().getChildFile ("Fact/Cut.tbpreset").replaceWithText ("<?xml version=\"1.0\"?><Borv"));
     openEditor();
-    ASSERT_TRUE (findPresetFileIn (getUserPresetFolder(), "B").deleteFile());
+    ASSERT_TRUE (processor->loadFactoryClick ("Click 5"));
 
-    juce::AudioBuffer<float> before, after;
-    processor->renderOffline (before, -1, 1.0f);
-    const auto undoBefore = processor->undoStack.size();
-    choose (editor->presetBox, editor->presetItemId ("B"));
-    processor->renderOffline (after, -1, 1.0f);
+    // The menus were built before the files went bad or away.
+    const struct
+    {
+        const char* what;
+        std::function<void()> spoil;
+        juce::ComboBox& box;
+        std::function<int()> id;
+        const char* message;
+    } cases[] = {
+        {"a preset file deleted", [] { findPresetFileIn (getUserPresetFolder(), "B").deleteFile(); }, editor->presetBox,
+            [this] { return editor->presetItemId ("B"); }, "COULD NOT LOAD THE PRESET B"},
+        {"a factory preset cut short", [] {}, editor->presetBox, [this] { return editor->presetItemId ("Fact/Cut"); },
+            "COULD NOT LOAD THE PRESET CUT"},
+        {"the user preset folder gone", [] { getUserPresetFolder().deleteRecursively(); }, editor->presetBox,
+            [this] { return editor->presetItemId ("Kit/Gone"); }, "COULD NOT LOAD THE PRESET GONE"},
+        {"a user click that is no audio", [] { getClicksFolder().getChildFile ("Broken.wav").replaceWithText ("RIFF but no more"); },
+            editor->clickBox, [this] { return 1000 + editor->userClickNames.indexOf ("Broken"); }, "COULD NOT LOAD THE CLICK"},
+        {"a user click deleted", [] { getClicksFolder().getChildFile ("Lost.wav").deleteFile(); }, editor->clickBox,
+            [this] { return 1000 + editor->userClickNames.indexOf ("Lost"); }, "COULD NOT LOAD THE CLICK"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.spoil();
+        editor->statusText.clear();
+        juce::AudioBuffer<float> before, after;
+        processor->renderOffline (before, -1, 1.0f);
+        const auto undoBefore = processor->undoStack.size();
+        const auto id = c.id();
+        ASSERT_GT (id, 0);
+        choose (c.box, id);
+        processor->renderOffline (after, -1, 1.0f);
 
-    EXPECT_EQ (editor->statusText, "COULD NOT LOAD THE PRESET B");
-    EXPECT_EQ (processor->undoStack.size(), undoBefore);
-    EXPECT_EQ (processor->presetName, "C"); // the last save named the sound; nothing replaced it
-    EXPECT_TRUE (testing_helpers::identicalAudio (before, after));
+        EXPECT_EQ (editor->statusText, c.message);
+        EXPECT_EQ (processor->undoStack.size(), undoBefore);
+        EXPECT_EQ (processor->presetName, "C"); // the last save named the sound; nothing replaced it
+        EXPECT_EQ (processor->getClickName(), "Click 5");
+        EXPECT_TRUE (testing_helpers::identicalAudio (before, after));
+    }
+
+    // Relisted without the folder: what is left is shown.
+    editor->rebuildPresetMenu();
+    EXPECT_FALSE (editor->presetNames.contains ("Kit/Gone"));
+    EXPECT_TRUE (editor->presetNames.contains ("Fact/Cut"));
+}
+
+TEST_F (MenuTest, ThousandsOfPresetsAndOddNamesAllListAndLoad)
+{
+    // Odd names through the save call itself; thousands as copies of one file.
+    const juce::StringArray odd {"It's \"odd\" & <x> 100% #1 $HOME", juce::String::fromUTF8 ("\xc3\x9cml\xc3\xa4ut/\xe2\x9c\x93 Tab\tand;semi"),
+        "  spaced  ", "Dots/..hidden.kick"};
+    float level = -3.0f;
+    for (const auto& n : odd)
+        savePresetWithOutput (n, level -= 1.0f);
+    const auto source = findPresetFileIn (getUserPresetFolder(), "Dots/..hidden.kick");
+    ASSERT_TRUE (source.existsAsFile());
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto name = "Bulk " + juce::String (i / 1000) + "/p" + juce::String (i).paddedLeft ('0', 4);
+        const auto f = getUserPresetFolder().getChildFile (name + ".tbpreset");
+        f.getParentDirectory().createDirectory();
+        ASSERT_TRUE (source.copyFileTo (f));
+    }
+    openEditor();
+
+    const auto menu = menuLines (editor->presetBox);
+    int items = 0;
+    for (const auto& line : menu)
+        items += line.startsWith ("item ") ? 1 : 0;
+    EXPECT_EQ (items, editor->presetNames.size() + 1); // every preset, and "Show presets folder..."
+    EXPECT_GE (editor->presetNames.size(), 2004);
+    EXPECT_TRUE (menu.contains ("heading BULK 1"));
+    EXPECT_TRUE (menu.contains ("item p1999 " + juce::String (editor->presetItemId ("Bulk 1/p1999"))));
+
+    for (const auto& n : odd)
+    {
+        SCOPED_TRACE (n);
+        const auto id = editor->presetItemId (n.trim());
+        ASSERT_GT (id, 0);
+        EXPECT_TRUE (menu.contains ("item " + n.trim().fromLastOccurrenceOf ("/", false, false) + " " + juce::String (id)));
+        choose (editor->presetBox, id);
+        EXPECT_EQ (editor->statusText, "");
+        EXPECT_EQ (processor->presetName, n.trim());
+        EXPECT_EQ (editor->presetBox.getSelectedId(), id);
+    }
+    EXPECT_FLOAT_EQ (processor->getParameterValue ("outGain"), -7.0f);
+
+    // › from the last of them all wraps to the first.
+    choose (editor->presetBox, editor->presetNames.size());
+    editor->stepPreset (1);
+    EXPECT_EQ (processor->presetName, editor->presetNames[0]);
 }
 
 TEST_F (MenuTest, ClickMenuListsBuiltInFactoryAndUserClicks)
@@ -420,6 +506,7 @@ TEST_F (MenuTest, TheClickPanelIsPrefilledFromTheCurrentClick)
         {[this] { processor->resetClickToBuiltIn(); }, "My click"},
         {[this] { processor->setSilentClick(); }, "My click"},
         {[this] { processor->loadFactoryClick ("Click 4"); }, "Click 4"},
+        {[this] { processor->importSampleFile (testing_helpers::testDataDir().getChildFile ("kicks/kick01.ogg"), 0); }, "kick01"},
     };
     for (const auto& [setup, prefill] : cases)
     {
@@ -450,4 +537,38 @@ TEST_F (MenuTest, AnOpenSavePanelEndsWithTheWindow)
     editor.reset();
     testing_helpers::pumpMessages (50);
     EXPECT_EQ (box, nullptr);
+}
+
+// The framework would apply the open popup's item to a list rebuilt under it and load the wrong
+// entry. (No messages run while the popup is open: it would then be shown.)
+TEST_F (MenuTest, AnOpenMenuIsNotRebuiltUnderIt)
+{
+    savePresetWithOutput ("B", -4.0f);
+    writeUserClick ("a", 0.5f);
+    openEditor();
+    editor->setBounds (0, 0, 980, 724);
+
+    const struct
+    {
+        juce::ComboBox& box;
+        std::function<void()> addEntry, rebuild;
+    } boxes[] = {
+        {editor->presetBox, [this] { ASSERT_TRUE (processor->savePreset ("A")); }, [this] { editor->rebuildPresetMenu(); }},
+        {editor->clickBox, [this] { writeUserClick ("0 first", 0.6f); }, [this] { editor->rebuildClickMenu(); }},
+    };
+    for (const auto& b : boxes)
+    {
+        const auto before = menuLines (b.box);
+        const auto selected = b.box.getSelectedId();
+        b.box.mouseDown (mouseEvent (b.box, {10.0f, 10.0f}, {10.0f, 10.0f}));
+        ASSERT_TRUE (b.box.isPopupActive());
+        b.addEntry();
+        b.rebuild();
+        EXPECT_EQ (menuLines (b.box), before);
+        EXPECT_EQ (b.box.getSelectedId(), selected);
+
+        b.box.hidePopup();
+        b.rebuild();
+        EXPECT_NE (menuLines (b.box), before);
+    }
 }
