@@ -263,3 +263,69 @@ TEST_F (ClickDrawingTest, BadStrokesStayFiniteAndBounded)
         }
     }
 }
+
+// A second stroke over the first keeps the first one's mask: the mask only grows, so the ramp
+// at the start of the second stroke, inside the first, stays fully drawn.
+TEST_F (ClickDrawingTest, ASecondStrokeKeepsTheMaskOfTheFirst)
+{
+    ASSERT_EQ (p->applyClickDrawing (constant (0.02f, 0.06f, 0.5f), 0, false), "");
+    ASSERT_EQ (p->applyClickDrawing (constant (0.05f, 0.08f, 0.3f), 0, false), "");
+    const auto twice = current();
+
+    // First stroke 882..2646, second 2205..3528, ramps of 11 samples at each end.
+    for (int i = 895; i < 3516; ++i)
+        EXPECT_EQ (twice->mask.getSample (0, i), 1.0f) << i;
+    // Under the second stroke's ramp the sound moves from the first stroke towards the second.
+    for (int i = 2206; i < 2216; ++i)
+    {
+        const float v = twice->audio.getSample (0, i);
+        EXPECT_LT (v, 0.5f) << i;
+        EXPECT_GT (v, 0.3f) << i;
+    }
+    EXPECT_NEAR (twice->audio.getSample (0, 2000), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (twice->audio.getSample (0, 3000), 0.3f, 1.0e-6f);
+}
+
+// Strokes land where the click sample sounds, not where it sits, once the click is transposed
+// or the host runs at another rate.
+TEST_F (ClickDrawingTest, StrokesLandWhereTheClickSoundsAtOtherPitchesAndRates)
+{
+    // An octave down: 22050 click samples a second, so 0.02..0.06 s is samples 441..1323.
+    p->prepareToPlay (48000.0, 512);
+    p->setParameterValue ("clickPitch", -12.0f);
+    const auto before = current();
+    ASSERT_EQ (p->applyClickDrawing (constant (0.02f, 0.06f, 0.5f), 0, false), "");
+    const auto drawn = current();
+    for (int i : {0, 300, 440, 1324, 2000, 4000})
+    {
+        EXPECT_EQ (drawn->audio.getSample (0, i), before->audio.getSample (0, i)) << i;
+        EXPECT_EQ (drawn->mask.getSample (0, i), 0.0f) << i;
+    }
+    for (int i : {460, 900, 1300})
+    {
+        EXPECT_NEAR (drawn->audio.getSample (0, i), 0.5f, 1.0e-6f) << i;
+        EXPECT_EQ (drawn->mask.getSample (0, i), 1.0f) << i;
+    }
+
+    // The fade reads the dry kick at the host's rate: click sample i (44.1 kHz, no transposition)
+    // sounds at i / 44100 s, which is dry sample i x 48000 / 44100.
+    SetUp();
+    p->prepareToPlay (48000.0, 512);
+    const auto unfaded = current();
+    ASSERT_EQ (p->applyClickDrawing (constant (0.02f, 0.05f, 0.0f), 3, false), "");
+    const auto faded = current();
+    auto dryParams = p->getParameterSnapshot();
+    juce::AudioBuffer<float> dry;
+    p->offlineSynth.setClickSample (unfaded);
+    p->offlineSynth.renderNote (dry, dryParams.keyHome, 1.0f, dryParams, *p->getEnvelopeSet());
+    for (int i : {1000, 1500, 2000})
+    {
+        const double x = i * 48000.0 / 44100.0;
+        const int k = (int) x;
+        const double d = dry.getSample (0, k) + (x - k) * (dry.getSample (0, k + 1) - dry.getSample (0, k));
+        const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * (i - 882.0) / (2205.0 - 882.0));
+        EXPECT_NEAR (faded->audio.getSample (0, i), w * d, 2.0e-3) << i;
+        // Read at the click's own rate it would be another part of the kick.
+        EXPECT_GT (std::abs (w * dry.getSample (0, i) - w * d), 1.0e-2) << "the check tells the two apart at " << i;
+    }
+}
