@@ -44,19 +44,27 @@ CycleScan detectCycles (const std::vector<float>& crossings, const float* work, 
         for (int i = (int) c0; i <= last; ++i)
             cyclePeak = juce::jmax (cyclePeak, std::abs (work[i]));
 
+        // Low-passed, the kick's body has not begun while no loud cycle, or a single cycle, has
+        // been accepted (a distorted attack, a quiet blip, a click ahead of a silence drawn over
+        // the attack): the two rules that end the kick's tone do not apply there. Precise, the
+        // followed fundamental takes over where the scan stops.
+        const bool weak = cyclePeak < 0.15f * maxWork;
+        const bool leadIn = ! precise && (! loudSeen || cycles.size() < 2);
+
         if (cyclePeak < 0.004f * maxWork)
+        {
+            if (leadIn)
+                continue;
             break;
+        }
 
         if (f < 20.0f || f > 4000.0f)
             continue;
 
-        // A weak cycle whose pitch jumps ends the kick's tone. Low-passed, weak cycles before the
-        // first loud one are a lead-in still finding its pitch, not an end; precise, the
-        // followed fundamental takes over where the scan stops.
-        if (! cycles.empty() && (loudSeen || precise) && cyclePeak < 0.15f * maxWork
-            && std::abs (f / cycles.back().frequency - 1.0f) > 0.25f)
+        // A weak cycle whose pitch jumps ends the kick's tone.
+        if (! cycles.empty() && ! leadIn && weak && std::abs (f / cycles.back().frequency - 1.0f) > 0.25f)
             break;
-        loudSeen = loudSeen || cyclePeak >= 0.15f * maxWork;
+        loudSeen = loudSeen || ! weak;
 
         cycles.push_back ({ c0, c1, c0 / sampleRate, (c0 + c1) * 0.5f / sampleRate, f, cyclePeak });
         scan.lastEnd = c1 / sampleRate;

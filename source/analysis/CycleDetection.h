@@ -24,7 +24,8 @@ struct CycleScan
 };
 
 // Turns consecutive crossings into cycles: stops at the first cycle too quiet to matter and at a
-// weak cycle whose pitch jumps, skips (or, precise, limits to) pitches outside 20..4000 Hz, then
+// weak cycle whose pitch jumps (not precise, only once the body began: a loud cycle and one more
+// were accepted; before that a quiet cycle is passed over), skips (or, precise, limits to) pitches outside 20..4000 Hz, then
 // drops trailing cycles that jump by more than 25 % from the one before. maxWork = largest |work|.
 CycleScan detectCycles (const std::vector<float>& crossings, const float* work, int n, float maxWork,
     float sampleRate, bool precise);

@@ -314,6 +314,17 @@ void factoryClick (StateTestRun& run, TamblorProcessor& p1)
     run.check (restored->getClickName() == "Click 4", "factory click hersteld");
 }
 
+// The sub alone: the render with the click layer off.
+juce::AudioBuffer<float> subRender (StateTestRun& run, TamblorProcessor& p)
+{
+    p.setParameterValue ("clickOn", 0.0f);
+    StateTestRun::update (p);
+    auto sub = run.render (p);
+    p.setParameterValue ("clickOn", 1.0f);
+    StateTestRun::update (p);
+    return sub;
+}
+
 // D. A re-split of the kept source.
 void resplit (StateTestRun& run)
 {
@@ -325,13 +336,16 @@ void resplit (StateTestRun& run)
 
     const auto pitchBefore = p5->getEnvelopeSet()->pitch;
     const auto clickBefore = p5->getClickName();
+    const auto subC = subRender (run, *p5);
     const auto renderC = run.render (*p5);
     p5->setParameterValue ("importSplit", 1500.0f);
     StateTestRun::update (*p5);
     const auto renderD = run.render (*p5);
 
     run.check (p5->getClickName() == clickBefore && isTop (p5->getClickName()), "click blijft de top na resplit: " + p5->getClickName());
-    run.check (maxAbsDiff (renderC, renderD) > 0.001f, "resplit op 1500 Hz verandert de render (sub/top-verdeling)");
+    // The top is the recording minus the sub, so the whole kick may sound the same at any split
+    // (exactly so at the render's own rate): the sub itself shows where the split now lies.
+    run.check (maxAbsDiff (subC, subRender (run, *p5)) > 0.001f, "resplit op 1500 Hz verandert de render (sub/top-verdeling)");
     run.check (! samePoints (pitchBefore, p5->getEnvelopeSet()->pitch), "pitch-curve opnieuw berekend");
 
     const auto chunk = StateTestRun::chunkOf (*p5);

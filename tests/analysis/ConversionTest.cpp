@@ -115,3 +115,33 @@ TEST_F (ConversionTest, NoUsableTemporaryFolderMeansNoConversion)
     EXPECT_EQ (soundText (p), text);
     EXPECT_TRUE (p.undoStack.empty());
 }
+
+// A SYNTHESIS kick with silence drawn over 1 to 4 ms converts to SAMPLE and sounds as before:
+// the silence leaves weak low-band cycles of no real pitch ahead of the body.
+TEST_F (ConversionTest, AKickWithItsAttackDrawnSilentConvertsToSample)
+{
+    std::vector<std::pair<float, float>> silence;
+    for (int i = 0; i <= 30; ++i)
+        silence.emplace_back (0.001f + (float) i * 0.003f / 30.0f, 0.0f);
+
+    for (const char* name : {"kicks/kick03.ogg", "kicks/rave_kick02.ogg"})
+    {
+        TamblorProcessor q;
+        q.prepareToPlay (44100.0, 512);
+        ASSERT_EQ (q.importSampleFile (testDataDir().getChildFile (name), 1), "") << name;
+        ASSERT_EQ (q.applyClickDrawing (silence, 0, false), "") << name;
+        pumpMessages();
+        juce::AudioBuffer<float> before, after;
+        q.renderOffline (before, 36, 1.0f);
+
+        EXPECT_EQ (q.convertToSample(), "") << name;
+        EXPECT_FALSE (q.isSynthesisMode()) << name;
+        pumpMessages();
+        q.renderOffline (after, 36, 1.0f);
+        const int n = juce::jmin (before.getNumSamples(), after.getNumSamples(), 8820);
+        float worst = 0.0f;
+        for (int i = 0; i < n; ++i)
+            worst = juce::jmax (worst, std::abs (before.getSample (0, i) - after.getSample (0, i)));
+        EXPECT_LT (worst, 0.05f) << name;
+    }
+}

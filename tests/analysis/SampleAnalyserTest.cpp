@@ -320,6 +320,39 @@ TEST (SampleAnalyser, AnalysesTheFirstChannelOnlyAndIsDeterministic)
     }
 }
 
+// A kick whose first milliseconds were drawn silent (as a SYNTHESIS kick may be before it is
+// converted to SAMPLE): the quiet low-band cycles in the silence come before the body and do not
+// end the scan, which runs through the whole body and follows its sweep.
+TEST (SampleAnalyser, QuietCyclesBeforeTheBodyDoNotEndTheScan)
+{
+    SyntheticKick kick;
+    kick.seconds = 0.5;
+    kick.floorHz = 55.0;
+    kick.dropHz = 120.0;
+    auto audio = kick.render();
+    const double silenceFrom = 0.0005, silenceTo = 0.006;
+    for (int i = 0; i < (int) (silenceFrom * kick.rate); ++i)
+        audio.setSample (0, i, 0.9f * std::sin (0.9f * (float) i)); // a click before the body
+    for (int i = (int) (silenceFrom * kick.rate); i < (int) (silenceTo * kick.rate); ++i)
+        audio.setSample (0, i, 0.0f);
+
+    const auto r = analyse (audio, kick.rate, false);
+    expectUsable (r, "drawn silence");
+    ASSERT_TRUE (r.ok);
+    const auto& pts = r.pitch.points;
+    const double length = r.lengthMs * 0.001;
+    size_t locked = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+    {
+        const double start = pts[i].t * length;
+        if (! pts[i].lock || start < silenceTo + 0.003) // the filtered edge of the silence aside
+            continue;
+        ++locked;
+        EXPECT_NEAR (pts[i].v / kick.hz (start + 0.5 / pts[i].v), 1.0, 0.05) << "point " << i << " at " << start;
+    }
+    EXPECT_GT (locked, 10u);
+}
+
 //==============================================================================
 TEST (SampleAnalyser, FailureMessages)
 {

@@ -92,10 +92,11 @@ TEST_F (RefreshTimerTest, NoteFlashFadesAndEndsAt600ms)
     tick();
     const auto dark = curveView();
 
-    const auto now = juce::Time::getMillisecondCounter();
-    for (auto [ago, flashes] : {std::pair {10u, true}, {580u, true}, {600u, false}, {5000u, false}})
+    // Well inside and past the 600 ms: the clock runs on between setting the time and the tick
+    // (slow under the sanitizers).
+    for (auto [ago, flashes] : {std::pair {10u, true}, {450u, true}, {600u, false}, {5000u, false}})
     {
-        processor->lastNoteOnTime = now - ago;
+        processor->lastNoteOnTime = juce::Time::getMillisecondCounter() - ago;
         tick();
         EXPECT_EQ (! look_test::sameImage (curveView(), dark), flashes) << ago;
     }
@@ -104,7 +105,7 @@ TEST_F (RefreshTimerTest, NoteFlashFadesAndEndsAt600ms)
     processor->lastNoteOnTime = 0;
     tick();
     EXPECT_TRUE (look_test::sameImage (curveView(), dark));
-    processor->lastNoteOnTime = now - 10;
+    processor->lastNoteOnTime = juce::Time::getMillisecondCounter() - 10;
     tick();
     EXPECT_FALSE (look_test::sameImage (curveView(), dark));
 }

@@ -5,7 +5,6 @@
 #include "state/PresetFolders.h"
 #include "state/SafeFiles.h"
 #include "state/StateSelfTest.h"
-#include "state/WavFileWriting.h"
 
 #include <gtest/gtest.h>
 
@@ -190,37 +189,24 @@ class StateSelfTest : public ::testing::Test
 };
 } // namespace
 
-// The shared WAV kicks are stereo or barely change with the crossover (a distorted kick whose top
-// and sub always add up to the same sound), so the WAV input is a shared Vorbis kick written as
-// a 24-bit WAV file.
-juce::File kickOfFormat (const juce::String& format, const juce::File& folder)
+// One mono kick of each format the program reads, and kicks that once tripped the chain: a
+// drawn silence over the attack left weak low-band cycles ahead of the body (kick03, rave_kick02),
+// a 48 kHz kick sounds the same at any split (its top is the recording minus the sub), a 3 s kick.
+juce::File kickOfFormat (const juce::String& format)
 {
-    if (format != "wav")
-    {
-        const char* const files[][2] { { "aiff", "formats/kick02_16bit.aiff" }, { "flac", "formats/kick_long01.flac" },
-                                       { "ogg", "kicks/kick02.ogg" }, { "mp3", "formats/kick_soft02.mp3" } };
-        for (const auto& f : files)
-            if (format == f[0])
-                return kick (f[1]);
-        return {};
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (kick ("kicks/kick01.ogg")));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    const auto wav = folder.getChildFile ("kick01.wav");
-    return writeWav24 (wav, audio, reader->sampleRate) ? wav : juce::File();
+    const char* const files[][2] { { "wav", "formats/kick_distorted01_48k_float.wav" }, { "aiff", "formats/kick02_16bit.aiff" },
+                                   { "flac", "formats/kick_long01.flac" }, { "ogg", "kicks/kick02.ogg" },
+                                   { "mp3", "formats/kick_soft02.mp3" }, { "kick03", "kicks/kick03.ogg" },
+                                   { "rave_kick02", "kicks/rave_kick02.ogg" }, { "kick_soft01", "kicks/kick_soft01.ogg" } };
+    for (const auto& f : files)
+        if (format == f[0])
+            return kick (f[1]);
+    return {};
 }
 
 TEST_P (StateSelfTestOnEveryFormat, ASoundBuildPassesEveryCheckInOrder)
 {
-    const auto folder = juce::File::createTempFile ("wav-kick");
-    folder.createDirectory();
-    const auto input = kickOfFormat (GetParam(), folder);
+    const auto input = kickOfFormat (GetParam());
     ASSERT_TRUE (input.existsAsFile()) << input.getFullPathName();
     juce::MemoryBlock before, after;
     input.loadFileAsData (before);
@@ -243,11 +229,10 @@ TEST_P (StateSelfTestOnEveryFormat, ASoundBuildPassesEveryCheckInOrder)
     EXPECT_EQ (leftoverWorkFolders(), 0);
     EXPECT_FALSE (getUserPresetFolder().getChildFile ("__statetest.tbpreset").exists());
     EXPECT_FALSE (getClicksFolder().getChildFile ("__statetest-click.wav").exists());
-    folder.deleteRecursively();
 }
 
-// One mono kick of each format the program reads.
-INSTANTIATE_TEST_SUITE_P (SharedKicks, StateSelfTestOnEveryFormat, ::testing::Values ("wav", "aiff", "flac", "ogg", "mp3"));
+INSTANTIATE_TEST_SUITE_P (SharedKicks, StateSelfTestOnEveryFormat,
+                          ::testing::Values ("wav", "aiff", "flac", "ogg", "mp3", "kick03", "rave_kick02", "kick_soft01"));
 
 TEST_F (StateSelfTest, EachInjectedFaultFailsTheRunAndNamesItsCheck)
 {
