@@ -45,6 +45,7 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void mouseMagnify (const juce::MouseEvent& e, float scaleFactor) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
@@ -150,6 +151,7 @@ private:
     void endGesture();
     void pushUndoOnce();
     void scheduleDeletion (int index);
+    void updateMouseCursor (juce::Point<float> pos, const juce::ModifierKeys& mods);
 
     //==============================================================================
     // Painting (EnvelopeEditorPaint.cpp)

@@ -193,18 +193,32 @@ void EnvelopeEditor::mouseMove (const juce::MouseEvent& e)
         repaint();
     }
 
+    updateMouseCursor (e.position, e.mods);
+}
+
+void EnvelopeEditor::updateMouseCursor (juce::Point<float> pos, const juce::ModifierKeys& mods)
+{
     if (drawMode)
     {
-        if (plotArea().contains (e.position) && ! toolButtonArea().contains (e.position))
-            setMouseCursor (toolCursor (toolForModifiers (e.mods)));
+        if (plotArea().contains (pos) && ! toolButtonArea().contains (pos))
+            setMouseCursor (toolCursor (toolForModifiers (mods)));
         else
             setMouseCursor (juce::MouseCursor::NormalCursor);
         return;
     }
 
-    setMouseCursor (p >= 0   ? juce::MouseCursor::DraggingHandCursor
-                    : b >= 0 ? juce::MouseCursor::UpDownResizeCursor
-                             : juce::MouseCursor::NormalCursor);
+    setMouseCursor (hoveredPoint >= 0   ? juce::MouseCursor::DraggingHandCursor
+                    : hoveredBend >= 0 ? juce::MouseCursor::UpDownResizeCursor
+                                       : juce::MouseCursor::NormalCursor);
+}
+
+// A modifier pressed or let go over the plot changes the tool a press would use: the cursor
+// shows it without waiting for the mouse to move.
+void EnvelopeEditor::modifierKeysChanged (const juce::ModifierKeys& mods)
+{
+    if (drawMode)
+        updateMouseCursor (lastMousePos, mods);
+    juce::Component::modifierKeysChanged (mods);
 }
 
 void EnvelopeEditor::mouseExit (const juce::MouseEvent&)

@@ -306,6 +306,17 @@ TEST_F (DrawStrokes, ModifiersPickTheToolAndItsZoomLimit)
         probe().stroke().clear(); // no release: nothing is drawn
     }
 
+    // A modifier pressed or let go without moving the mouse changes the cursor at once.
+    probe().drawTool() = DrawTool::fade;
+    ed->mouseMove (mouseEvent (*ed, {300.0f, 200.0f}));
+    ASSERT_TRUE (ed->getMouseCursor() == probe().toolCursor (DrawTool::fade));
+    ed->modifierKeysChanged (Mods (Mods::altModifier));
+    EXPECT_TRUE (ed->getMouseCursor() == probe().toolCursor (DrawTool::eraser));
+    ed->modifierKeysChanged (Mods (Mods::commandModifier));
+    EXPECT_TRUE (ed->getMouseCursor() == probe().toolCursor (DrawTool::smooth));
+    ed->modifierKeysChanged (Mods());
+    EXPECT_TRUE (ed->getMouseCursor() == probe().toolCursor (DrawTool::fade));
+
     // Alt may never arrive on Linux (window managers take Alt-drags): the tooltip names Ctrl+Shift.
     EXPECT_TRUE (ed->getTooltip().contains ("Ctrl-drag = Smooth, Alt-drag or Ctrl+Shift-drag = Eraser."));
 

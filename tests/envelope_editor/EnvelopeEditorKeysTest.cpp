@@ -601,6 +601,73 @@ TEST_F (EditorKeys, TypedValues)
     }
 }
 
+// The entry opens beside its point, 104 x 20 px, kept inside the plot; Return applies the text,
+// Escape and a lost focus close it without applying anything.
+TEST_F (EditorKeys, ValueEntryOpensBesideThePointAndClosesByItsKeys)
+{
+    EnvelopeSet set;
+    set.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {0.3f, 0.5f}, {0.6f, 0.02f}, {1.0f, 0.0f}});
+    publish (set);
+    ed->setMode (EnvelopeEditor::amp);
+    auto p = probe();
+    const auto at = [&] (int i) { return p.pointPos (i); };
+    // The text box answers its keys through a posted message, as it does in the window.
+    const auto type = [&] (int keyCode)
+    {
+        p.valueEditor().keyPressed (juce::KeyPress (keyCode));
+        testing_helpers::pumpMessages (10);
+    };
+
+    const struct
+    {
+        const char* what;
+        int point;
+        float viewStart, viewSpan;
+        std::function<juce::Rectangle<int>()> expected;
+    } cases[] {
+        {"first point, at the top", 0, 0.0f, 1.0f, [&] { return juce::Rectangle<int> ((int) (at (0).x + 10.0f), 36, 104, 20); }},
+        {"middle point", 1, 0.0f, 1.0f, [&] { return juce::Rectangle<int> ((int) (at (1).x + 10.0f), (int) (at (1).y - 30.0f), 104, 20); }},
+        {"last point, at the right edge", 3, 0.0f, 1.0f, [&] { return juce::Rectangle<int> (964 - 104, (int) (at (3).y - 30.0f), 104, 20); }},
+        {"point left of a zoomed view", 1, 0.5f, 0.4f, [&] { return juce::Rectangle<int> (52, (int) (at (1).y - 30.0f), 104, 20); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ed->setView (c.viewStart, c.viewSpan);
+        p.openValueEntry (c.point);
+        EXPECT_EQ (p.valueEditor().getBounds(), c.expected());
+        EXPECT_TRUE (p.valueEditor().isVisible());
+        type (juce::KeyPress::escapeKey);
+        EXPECT_FALSE (p.valueEditor().isVisible());
+        EXPECT_EQ (p.editingPoint(), -1);
+    }
+    ed->setView (0.0f, 1.0f);
+    EXPECT_EQ (undos(), 0u);
+
+    // Shown as a percentage; typed and Return: applied, one step.
+    p.openValueEntry (1);
+    EXPECT_EQ (p.valueEditor().getText(), "50 %");
+    p.valueEditor().setText ("25", juce::dontSendNotification);
+    type (juce::KeyPress::returnKey);
+    EXPECT_FALSE (p.valueEditor().isVisible());
+    EXPECT_FLOAT_EQ (ampPoints()[1].v, 0.25f);
+    EXPECT_EQ (undos(), 1u);
+
+    // Typed, then Escape or the focus lost: nothing.
+    for (const bool escape : {true, false})
+    {
+        p.openValueEntry (1);
+        p.valueEditor().setText ("90", juce::dontSendNotification);
+        if (escape)
+            type (juce::KeyPress::escapeKey);
+        else
+            p.valueEditor().onFocusLost();
+        EXPECT_FALSE (p.valueEditor().isVisible()) << escape;
+        EXPECT_FLOAT_EQ (ampPoints()[1].v, 0.25f) << escape;
+    }
+    EXPECT_EQ (undos(), 1u);
+}
+
 TEST_F (EditorKeys, TypedNoteMovesTheUnlockedSelectionAndKnobTexts)
 {
     // Two selected points move by the same interval; a locked one stays; the clamp is the
