@@ -257,7 +257,10 @@ void TamblorEditor::configureControls()
     { showScaleMenu(); };
     keytrackToggle.onClick = [this]
     {
-        if (keytrackPressed && ! keytrackToggle.getToggleState())
+        // Switched on, the keys start from the home key that suits the pitch curve.
+        if (keytrackToggle.getToggleState())
+            processor.setKeyHome (processor.getNaturalKey());
+        else if (keytrackPressed)
             resetKeyBarSettings();
     };
     sizeButton.setColour (juce::TextButton::textColourOffId, Theme::textDim());

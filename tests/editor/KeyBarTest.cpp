@@ -374,3 +374,19 @@ TEST_F (KeyBarTest, KeyboardShowsTheSoundingAndHomeKeys)
     EXPECT_EQ (dotted.getPixelAt (centre, (int) (0.6f * 46.0f) - 4), Theme::accent());
     EXPECT_EQ (dotted.getPixelAt (centre, (int) (0.6f * 46.0f) - 10), juce::Colour (0xff1b1d20));
 }
+
+TEST (KeyBarSwitch, KeytrackSwitchedOnStartsFromTheNaturalHomeKey)
+{
+    useTemporaryHome();
+    TamblorProcessor processor;
+    {
+        TamblorEditor editor (processor);
+        processor.setKeyHome (36); // no pitch curve ends there: the natural key is 55..66
+        ASSERT_NE (processor.getNaturalKey(), 36);
+
+        clickInOrder (editor, editor.keytrackToggle);
+        ASSERT_TRUE (editor.keytrackToggle.getToggleState());
+        EXPECT_EQ (processor.getKeyHome(), processor.getNaturalKey()) << "at the click, before any timer ran";
+    }
+    freshSettings(); // no settings file left for the next test
+}

@@ -276,14 +276,16 @@ TEST_F (RangeFaderTest, AFaderWithoutATrackNeverSetsNaN)
     {
         auto& f = fader();
         f.setSize (width, 54);
+        // 12 is where a 24 px fader's zero-length track lies: the division there is 0 / 0.
         for (const float x : {0.0f, 5.0f, 12.0f, 30.0f, -40.0f})
         {
             drag (f, {x, 27.0f}, {x + 17.0f, 27.0f});
+            drag (f, {x + 17.0f, 27.0f}, {x, 27.0f});
             doubleClick ({x, 27.0f});
+            EXPECT_TRUE (std::isfinite (f.xToFrequency (x))) << width << " px at x " << x;
         }
         EXPECT_TRUE (std::isfinite (value ("masterHP"))) << width;
         EXPECT_TRUE (std::isfinite (value ("masterLP"))) << width;
-        EXPECT_TRUE (std::isfinite (f.xToFrequency (6.0f)));
         EXPECT_EQ (gestures.begins["masterHP"], gestures.ends["masterHP"]);
         EXPECT_EQ (gestures.begins["masterLP"], gestures.ends["masterLP"]);
     }
