@@ -43,6 +43,38 @@ float splitCutoff (float splitHz, float sampleRate)
     return splitHz < 60.0f ? 60.0f : std::min (splitHz, sampleRate * 0.4f);
 }
 
+// Sample positions where a new hit starts after `from` (samples): a millisecond whose peak
+// reaches 10 % of the loudest and lies 18 dB above the 30 ms that end 5 ms before it (a hit may
+// take a few milliseconds to rise). The hit starts where its rise does; hits lie at least 50 ms
+// apart.
+std::vector<int> findLaterHits (const float* work, int n, float sampleRate, float maxWork, float from)
+{
+    std::vector<int> hits;
+    const int frame = std::max (1, (int) std::lround (0.001 * (double) sampleRate));
+    const int history = 30, rise = 5, spacing = 50; // frames
+    const int frames = n / frame;
+    std::vector<float> peaks ((size_t) frames, 0.0f);
+    for (int j = 0; j < frames; ++j)
+        for (int i = j * frame; i < (j + 1) * frame; ++i)
+            peaks[(size_t) j] = std::max (peaks[(size_t) j], std::abs (work[i]));
+
+    for (int j = (int) (from / (float) frame) + history + rise; j < frames; ++j)
+    {
+        if (peaks[(size_t) j] < 0.1f * maxWork)
+            continue;
+        const float before = *std::max_element (peaks.begin() + (j - rise - history), peaks.begin() + (j - rise));
+        if (peaks[(size_t) j] > 8.0f * before)
+        {
+            int start = j;
+            while (start > j - rise && peaks[(size_t) start - 1] > 2.0f * before)
+                --start;
+            hits.push_back ((start - 1) * frame);
+            j += spacing - 1;
+        }
+    }
+    return hits;
+}
+
 EnvelopePoint makePoint (float t, float v, bool lock = false, float lockPhase = 0.0f)
 {
     EnvelopePoint p;
@@ -233,15 +265,37 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
 
     // Precise, the scan's stop rules say where the signal stopped looking tonal, not where the
     // kick ends: from there its fundamental is followed to the end of the segment (unless the
-    // scan ran to the end of the signal).
-    const float followedFrom = scan.lastEnd; // seconds
+    // scan ran to the end of the signal). A later hit is scanned cycle by cycle like the first,
+    // and followed again where that scan stops.
+    std::vector<std::pair<float, float>> followedSpans; // seconds
     const CycleRecord lastScanned = scan.cycles.back(); // a copy: the vector grows below
     if (precise && (float) n - lastScanned.endCrossing > 2.0f * (lastScanned.endCrossing - lastScanned.startCrossing))
     {
-        const auto followed = followFundamental (work.data(), n, srf, lastScanned.endCrossing);
-        scan.cycles.insert (scan.cycles.end(), followed.begin(), followed.end());
-        if (! followed.empty())
-            scan.lastEnd = followed.back().endCrossing / srf;
+        const auto hits = findLaterHits (work.data(), n, srf, maxWork, lastScanned.endCrossing);
+        float from = lastScanned.endCrossing;
+        for (size_t h = 0;; ++h)
+        {
+            while (h < hits.size() && (float) hits[h] <= from)
+                ++h;
+            const auto next = h < hits.size() ? std::lower_bound (crossings.begin(), crossings.end(), (float) hits[h])
+                                              : crossings.end();
+            const int until = next != crossings.end() ? (int) std::ceil (*next) : n;
+            const auto followed = followFundamental (work.data(), until, srf, from);
+            followedSpans.emplace_back (from / srf, (float) until / srf);
+            scan.cycles.insert (scan.cycles.end(), followed.begin(), followed.end());
+            if (next == crossings.end())
+                break;
+
+            const auto hit = detectCycles (std::vector<float> (next, crossings.end()), work.data(), n, maxWork, srf, true);
+            if (hit.cycles.size() < 2)
+            {
+                from = followed.empty() ? from : followed.back().endCrossing;
+                continue;
+            }
+            scan.cycles.insert (scan.cycles.end(), hit.cycles.begin(), hit.cycles.end());
+            from = hit.cycles.back().endCrossing;
+        }
+        scan.lastEnd = scan.cycles.back().endCrossing / srf;
     }
 
     // The kick lasts as long as the recording is audible.
@@ -262,7 +316,7 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
         phases = trackOscillatorPhase (out.pitch, length, sampleRate, n, out.startPhase);
         const std::vector<float> track (phases.begin(), phases.end());
         const int cycleEnd = (int) std::min ((double) n, std::ceil ((double) length * sampleRate));
-        const auto runs = buildWaveTables (track, work.data(), cycleEnd, srf, maxWork, out.shape, followedFrom);
+        const auto runs = buildWaveTables (track, work.data(), cycleEnd, srf, maxWork, out.shape, followedSpans);
         buildPreciseAmp (out.amp, runs, srf, length);
     }
     else

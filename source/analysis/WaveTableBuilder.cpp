@@ -121,7 +121,7 @@ void resample (const std::vector<PhasePoint>& points, float* table)
 } // namespace
 
 std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, const float* work, int cycleEnd,
-    float sampleRate, float maxWork, OscShape& shape, float sharedFromSeconds)
+    float sampleRate, float maxWork, OscShape& shape, const std::vector<std::pair<float, float>>& sharedSpans)
 {
     // The more tables a long tail has taken, the less alike a new one must be to be left out;
     // the cap bounds the state of a long noisy or many-hit recording.
@@ -189,8 +189,10 @@ std::vector<OscillatorRun> buildWaveTables (const std::vector<float>& track, con
             std::copy (table.begin(), table.begin() + OscShape::guardLength, table.begin() + OscShape::periodLength);
 
         run.peak = tablePeak;
-        const bool shared = (float) run.start / sampleRate >= sharedFromSeconds
-                            || shape.cycleStarts.size() >= maxScannedTables;
+        const float startSeconds = (float) run.start / sampleRate;
+        const bool shared = shape.cycleStarts.size() >= maxScannedTables
+                            || std::any_of (sharedSpans.begin(), sharedSpans.end(), [startSeconds] (const auto& span)
+                                   { return startSeconds >= span.first && startSeconds < span.second; });
         if (shared && ! isFinal)
         {
             const bool full = sharedTables >= maxSharedTables;

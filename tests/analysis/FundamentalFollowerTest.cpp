@@ -79,3 +79,41 @@ TEST (FundamentalFollower, AbsurdRatesGiveAResultOrAMessage)
         EXPECT_TRUE (std::isfinite (r.lengthMs)) << rate;
     }
 }
+
+// A recording of several hits: each later hit is scanned as the first was, so that the pitch
+// curve climbs back to each hit's own sweep instead of following the tail's pitch into it.
+TEST (FundamentalFollower, LaterHitsKeepTheirOwnSweep)
+{
+    const double rate = 44100.0, spacing = 0.4;
+    juce::AudioBuffer<float> hits (1, (int) (3 * spacing * rate));
+    double phase = 0.0;
+    for (int i = 0; i < hits.getNumSamples(); ++i)
+    {
+        const double t = std::fmod (i / rate, spacing);
+        if (t < 1.0 / rate)
+            phase = 0.0;
+        hits.setSample (0, i, 0.8f * (float) (std::exp (-t / 0.05) * std::sin (juce::MathConstants<double>::twoPi * phase)));
+        phase += fundamentalAt (t) / rate;
+    }
+
+    AnalyserSettings settings;
+    settings.precise = true;
+    AnalysisResult r;
+    analyseSample (r, hits, rate, settings);
+    ASSERT_TRUE (r.ok) << r.error;
+    const double length = r.lengthMs * 0.001;
+    for (int hit = 0; hit < 3; ++hit)
+    {
+        int checked = 0;
+        for (const auto& p : r.pitch.points)
+        {
+            const double t = p.t * length - hit * spacing;
+            if (p.lock && t > 0.005 && t < 0.1)
+            {
+                EXPECT_NEAR (p.v, fundamentalAt (t), 0.05 * fundamentalAt (t)) << "hit " << hit << " at " << t;
+                ++checked;
+            }
+        }
+        EXPECT_GT (checked, 8) << "hit " << hit;
+    }
+}
