@@ -40,6 +40,11 @@ void TamblorEditor::timerCallback()
 
     updateKeyBar();
 
+    // A keytracked PLAY key lasts while the button is held down. A press by the keyboard (Return)
+    // or a drag off the button brings no release of its own: the key goes with the button.
+    if (heldPlayKey >= 0 && ! playButton.isDown())
+        releasePlayKey();
+
     // The flash compares against the same 32-bit millisecond counter that stamps the note-on.
     float flash = 0.0f;
     if (const auto t = processor.lastNoteOnTime.load(); t != 0)

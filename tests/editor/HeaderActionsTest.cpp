@@ -61,6 +61,7 @@ TEST_F (HeaderActionsTest, PlaySoundsTheHomeKeyAndHoldsItOnlyWhileKeytracking)
     const auto p = play.getLocalBounds().getCentre().toFloat();
     play.mouseDown (mouseEvent (play, p, p));
     editor->mouseDown (mouseEvent (play, p, p));
+    editor->timerCallback(); // held: the key stays down
     midi = queued();
     ASSERT_EQ (midi.size(), 1u);
     EXPECT_TRUE (midi[0].isNoteOn());
@@ -70,6 +71,20 @@ TEST_F (HeaderActionsTest, PlaySoundsTheHomeKeyAndHoldsItOnlyWhileKeytracking)
     ASSERT_EQ (midi.size(), 1u);
     EXPECT_TRUE (midi[0].isNoteOff());
     EXPECT_EQ (midi[0].getNoteNumber(), home);
+
+    // Return on the focused button flashes it down for a moment, with no release to follow: the
+    // key goes when the button comes up.
+    static_cast<juce::Component&> (editor->playButton).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    testing_helpers::pumpMessages (20);
+    midi = queued();
+    ASSERT_EQ (midi.size(), 1u);
+    EXPECT_TRUE (midi[0].isNoteOn());
+    editor->playButton.createComponentSnapshot (editor->playButton.getLocalBounds()); // the flash is drawn
+    testing_helpers::pumpMessages (250);
+    editor->timerCallback();
+    midi = queued();
+    ASSERT_EQ (midi.size(), 1u);
+    EXPECT_TRUE (midi[0].isNoteOff());
 
     // A hundred presses with nothing draining the queue stay within its bound, note-offs paired.
     for (int i = 0; i < 100; ++i)
