@@ -257,10 +257,13 @@ void TamblorEditor::configureControls()
     { showScaleMenu(); };
     keytrackToggle.onClick = [this]
     {
-        // Switched on, the keys start from the home key that suits the pitch curve.
+        // The user's own click only (the attachment clicks too when the parameter moves). On,
+        // the keys start from the home key that suits the pitch curve.
+        if (! keytrackPressed)
+            return;
         if (keytrackToggle.getToggleState())
             processor.setKeyHome (processor.getNaturalKey());
-        else if (keytrackPressed)
+        else
             resetKeyBarSettings();
     };
     sizeButton.setColour (juce::TextButton::textColourOffId, Theme::textDim());

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +16,36 @@ using namespace editor_test;
 
 namespace
 {
+// Sets the file system's immutable flag on a folder while it lives (when asked and allowed).
+struct ImmutableFolder
+{
+    ImmutableFolder (const juce::File& folder, bool wanted)
+    {
+        if (! wanted)
+            return;
+        fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0)
+        {
+            flags |= FS_IMMUTABLE_FL;
+            set = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~ImmutableFolder()
+    {
+        int flags = 0;
+        if (set && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0)
+        {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl (fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close (fd);
+    }
+    int fd = -1;
+    bool set = false;
+};
+
 struct ExportTest : ::testing::Test
 {
     ExportTest() { useTemporaryHome(); }
@@ -100,13 +133,22 @@ TEST_F (ExportTest, AnUnwritableTargetShowsAStatus)
     const auto target = locked.getChildFile ("keep.wav");
     placeOriginal (target);
     ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0555), 0);
-    if (::access (locked.getFullPathName().toRawUTF8(), W_OK) == 0)
-        GTEST_SKIP() << "this user writes into read-only folders (root)";
+    // Root writes into read-only folders; an immutable folder stops root too.
+    const ImmutableFolder immutable (locked, ::access (locked.getFullPathName().toRawUTF8(), W_OK) == 0);
+    const auto probe = locked.getChildFile ("probe");
+    if (probe.create().wasOk())
+    {
+        probe.deleteFile();
+        GTEST_SKIP() << "no way to make a folder unwritable for this user here";
+    }
 
     editor->statusText.clear();
     EXPECT_FALSE (editor->exportButton.exportTo (target));
     EXPECT_EQ (target.loadFileAsString(), "the user's own bytes");
     EXPECT_EQ (editor->statusText, "COULD NOT WRITE KEEP.WAV");
+    juce::Array<juce::File> left;
+    locked.findChildFiles (left, juce::File::findFilesAndDirectories, false);
+    EXPECT_EQ (left.size(), 1);
     ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
 }
 

@@ -34,26 +34,30 @@ struct ImportTest : ::testing::Test
         return f;
     }
 
-    // A 16-bit mono WAV that claims (and, sparsely, holds) 2 GB of samples after a second of tone.
-    static void writeHugeWav (const juce::File& f)
+    // A PCM WAV header claiming dataBytes of samples, up to a second of tone for the first
+    // channel after it, and the file made (sparsely) as long as the header says.
+    static void writeWav (const juce::File& f, int channels, int bits, juce::uint32 dataBytes)
     {
-        const juce::uint32 dataBytes = 0x7ffff000u;
-        juce::MemoryOutputStream header;
-        header.write ("RIFF", 4);
-        header.writeInt ((int) (dataBytes + 36));
-        header.write ("WAVEfmt ", 8);
-        header.writeInt (16);
-        header.writeShort (1);
-        header.writeShort (1);
-        header.writeInt (44100);
-        header.writeInt (44100 * 2);
-        header.writeShort (2);
-        header.writeShort (16);
-        header.write ("data", 4);
-        header.writeInt ((int) dataBytes);
-        for (int i = 0; i < 44100; ++i)
-            header.writeShort ((short) (12000.0 * std::sin (i * 0.05) * std::exp (-i / 8000.0)));
-        ASSERT_TRUE (f.replaceWithData (header.getData(), header.getDataSize()));
+        const auto frameBytes = channels * bits / 8;
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (dataBytes + 36));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) channels);
+        out.writeInt (44100);
+        out.writeInt (44100 * frameBytes);
+        out.writeShort ((short) frameBytes);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        for (int i = 0; i < juce::jmin (44100, 400000 / frameBytes); ++i)
+        {
+            out.writeShort ((short) (12000.0 * std::sin (i * 0.05) * std::exp (-i / 8000.0)));
+            out.writeRepeatedByte (0, (size_t) frameBytes - 2);
+        }
+        ASSERT_TRUE (f.replaceWithData (out.getData(), out.getDataSize()));
         ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) dataBytes + 44), 0);
     }
 
@@ -111,7 +115,8 @@ TEST_F (ImportTest, FileDropsOpenThePanelLoadTheClickOrSaySo)
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (folder.getChildFile ("zero.wav"), true));
     copyOfKick ("two\nlines.ogg");
-    writeHugeWav (folder.getChildFile ("huge.wav"));
+    writeWav (folder.getChildFile ("huge.wav"), 1, 16, 0x7ffff000u);            // 2 GB
+    writeWav (folder.getChildFile ("wide.wav"), 1000, 32, 1000u * 4u * 88200u); // 4000-byte frames
 
     const auto path = [this] (const char* name)
     { return folder.getChildFile (name).getFullPathName(); };
@@ -142,6 +147,7 @@ TEST_F (ImportTest, FileDropsOpenThePanelLoadTheClickOrSaySo)
         {{path ("zero.wav")}, true, status, "CANNOT READ ZERO.WAV"},
         {{path ("two\nlines.ogg")}, true, click, {}},
         {{path ("huge.wav")}, true, click, {}}, // only its start is read
+        {{path ("wide.wav")}, true, status, "CANNOT READ WIDE.WAV"},
         {{folder.getFullPathName() + juce::String::fromUTF8 ("/\xff\xfe.wav")}, true, nothing, {}},
     };
 
@@ -297,7 +303,10 @@ TEST_F (ImportTest, ThePanelOpensAtTheStoredSplitAndReanalysesTheSource)
     EXPECT_FALSE (editor->importPanel.isVisible());
     EXPECT_NEAR (processor->getParameterValue ("importSplit"), 600.0f, 0.5f);
 
+    editor->showImportPanel ("kick01.ogg"); // a name without a folder is shown whole
+    EXPECT_EQ (editor->importPanel.fileName, "kick01.ogg");
     editor->showImportPanel (kick ("kicks/kick01.ogg").getFullPathName());
+    EXPECT_EQ (editor->importPanel.fileName, "kick01.ogg");
     EXPECT_NEAR (editor->importPanel.crossoverSlider.getValue(), 600.0, 0.5);
     EXPECT_EQ (editor->importPanel.crossoverValueLabel.getText(), "600 Hz");
     EXPECT_EQ (editor->importPanel.sampleButton.getButtonText(), "SAMPLE");

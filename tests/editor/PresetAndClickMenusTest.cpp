@@ -395,6 +395,13 @@ TEST_F (MenuTest, SteppingClicksWrapsThroughBuiltInFactoryAndUser)
         processor->undo();
         EXPECT_EQ (processor->getClickName(), previous);
     }
+
+    // Without user clicks ‹ from the built-in click wraps to the last factory click.
+    getClicksFolder().deleteRecursively();
+    editor->rebuildClickMenu();
+    processor->resetClickToBuiltIn();
+    editor->stepClick (-1);
+    EXPECT_EQ (processor->getClickName(), "Click 11");
 }
 
 TEST_F (MenuTest, SavingAPresetAsksBeforeReplacingAndRefusesPathsOut)
@@ -519,6 +526,10 @@ TEST_F (MenuTest, TheClickPanelIsPrefilledFromTheCurrentClick)
         ASSERT_NE (found, nullptr);
         EXPECT_EQ (found->nameEditor.getText(), prefill);
         EXPECT_EQ (found->getName(), "panel");
+        EXPECT_EQ (found->getLocalBounds(), juce::Rectangle<int> (0, 0, 280, 96));
+        EXPECT_EQ (found->label.getBounds(), juce::Rectangle<int> (14, 12, 252, 16));
+        EXPECT_EQ (found->nameEditor.getBounds(), juce::Rectangle<int> (14, 28, 174, 28));
+        EXPECT_EQ (found->saveButton.getBounds(), juce::Rectangle<int> (196, 28, 70, 28));
         box->dismiss();
         testing_helpers::pumpMessages (30);
     }

@@ -666,6 +666,17 @@ TEST_F (EditorKeys, ValueEntryOpensBesideThePointAndClosesByItsKeys)
         EXPECT_FLOAT_EQ (ampPoints()[1].v, 0.25f) << escape;
     }
     EXPECT_EQ (undos(), 1u);
+
+    // The host replaced the curve while the entry was open: the text is not applied to the
+    // point now at that place.
+    p.openValueEntry (1);
+    p.valueEditor().setText ("90", juce::dontSendNotification);
+    set.amp.points[1].v = 0.4f;
+    publish (set);
+    ASSERT_TRUE (p.valueEditor().isVisible());
+    type (juce::KeyPress::returnKey);
+    EXPECT_FLOAT_EQ (ampPoints()[1].v, 0.4f);
+    EXPECT_EQ (undos(), 1u);
 }
 
 TEST_F (EditorKeys, TypedNoteMovesTheUnlockedSelectionAndKnobTexts)
