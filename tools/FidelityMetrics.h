@@ -145,12 +145,23 @@ inline double pitchErrorCents (const std::vector<float>& recording, const std::v
 {
     const auto ta = fundamentalTrack (fromOnset (recording, sampleRate), sampleRate, seconds);
     const auto tb = fundamentalTrack (fromOnset (render, sampleRate), sampleRate, seconds, (float) (600.0 * ratio));
+
+    // Only where the recording has one fundamental to speak of: a cycle within 25 % of both its
+    // neighbours. Where two partials overlap (an attack's burst meeting the body) or a swing dies
+    // away, crossings come and go with the partials' phases, which a transposed table need not keep.
+    const auto steady = [&ta] (size_t i)
+    {
+        const auto near = [] (double a, double b) { return std::abs (a / b - 1.0) <= 0.25; };
+        return (i == 0 || near (ta[i].second, ta[i - 1].second))
+               && (i + 1 == ta.size() || near (ta[i].second, ta[i + 1].second));
+    };
     double centsSum = 0.0;
     int count = 0;
-    for (const auto& [t, hz] : ta)
+    for (size_t i = 0; i < ta.size(); ++i)
     {
+        const auto [t, hz] = ta[i];
         const double other = trackAt (tb, t);
-        if (other > 0.0 && hz > 0.0)
+        if (other > 0.0 && hz > 0.0 && steady (i))
         {
             centsSum += std::abs (1200.0 * std::log2 (other / (hz * ratio)));
             ++count;

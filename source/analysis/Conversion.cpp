@@ -3,6 +3,7 @@
 #include "state/SafeFiles.h"
 #include "state/WavFileWriting.h"
 
+#include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,6 +28,14 @@ juce::File reserveRenderFile (const juce::File& folder, const juce::String& pref
         }
     }
     return {};
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = juce::jmax (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+    return peak;
 }
 } // namespace
 
@@ -71,6 +80,16 @@ juce::String TamblorProcessor::convertRender (const juce::String& prefix, int ch
 
     // The source is a render of the sound itself, not a user's file.
     if (result.isEmpty())
+    {
         parameters.state.setProperty ("fromRender", 1, nullptr);
+
+        // The import brings every kick to one level; a converted one keeps the level it had (a
+        // stroke over its loudest part, say, leaves it quieter).
+        juce::AudioBuffer<float> imported;
+        renderOffline (imported, getKeyHome(), 1.0f);
+        const float before = peakOf (buffer), after = peakOf (imported);
+        if (before > 1.0e-6f && after > 1.0e-6f && std::isfinite (before) && std::isfinite (after))
+            setParameterValue ("outGain", getParameterValue ("outGain") + 20.0f * std::log10 (before / after));
+    }
     return result;
 }

@@ -117,14 +117,15 @@ TEST_F (ConversionTest, NoUsableTemporaryFolderMeansNoConversion)
 }
 
 // A SYNTHESIS kick with silence drawn over 1 to 4 ms converts to SAMPLE and sounds as before:
-// the silence leaves weak low-band cycles of no real pitch ahead of the body.
+// the silence leaves weak low-band cycles of no real pitch ahead of the body, and (kick_hard01)
+// takes away the loudest part, which the import would bring back up to its one level.
 TEST_F (ConversionTest, AKickWithItsAttackDrawnSilentConvertsToSample)
 {
     std::vector<std::pair<float, float>> silence;
     for (int i = 0; i <= 30; ++i)
         silence.emplace_back (0.001f + (float) i * 0.003f / 30.0f, 0.0f);
 
-    for (const char* name : {"kicks/kick03.ogg", "kicks/rave_kick02.ogg"})
+    for (const char* name : {"kicks/kick03.ogg", "kicks/rave_kick02.ogg", "kicks/kick_hard01.ogg"})
     {
         TamblorProcessor q;
         q.prepareToPlay (44100.0, 512);

@@ -109,11 +109,11 @@ TEST (RealKicks, AnalyseInBothModes)
             // pitch jumps by more than 25 %), and the oscillator makes one cycle, within the
             // refinement's 0.03, from each cycle middle to the next. The curve follows the kick
             // to near its end, unless it fades into a swing slower than 20 Hz (kick_long01's last
-            // 90 ms, kick_hardcore01's left channel after 100 ms). The rave kicks are several hits
-            // in a row: followed through them, the refinement cannot meet every new hit's timing,
-            // so their counts and end are not held to this.
-            const bool severalHits = rec.name.contains ("rave_kick");
-            const bool slowSwing = rec.name.contains ("kick_long01") || rec.name.contains ("kick_hardcore01");
+            // 90 ms, kick_hardcore01's left channel after 100 ms) or into a floor of noise with
+            // no fundamental (rave_kick02's last 140 ms, 42 dB down). The rave kicks are several
+            // hits in a row, each scanned as the first.
+            const bool slowSwing = rec.name.contains ("kick_long01") || rec.name.contains ("kick_hardcore01")
+                                   || rec.name.contains ("rave_kick02");
             const float length = r.lengthMs * 0.001f;
             int unlocked = 0;
             size_t previous = 1;
@@ -124,7 +124,7 @@ TEST (RealKicks, AnalyseInBothModes)
                     ++unlocked;
                     continue;
                 }
-                if (i >= 2 && pitch[i - 1].lock && ! severalHits)
+                if (i >= 2 && pitch[i - 1].lock)
                 {
                     EXPECT_NEAR (r.pitch.countCycles (pitch[previous].t, pitch[i].t, length, 0.0f, rec.sampleRate), 1.0, 0.03) << i;
                 }
@@ -132,7 +132,7 @@ TEST (RealKicks, AnalyseInBothModes)
             }
             EXPECT_EQ (unlocked % 2, 0);
             EXPECT_TRUE (pitch[1].lock);
-            if (! severalHits && ! slowSwing)
+            if (! slowSwing)
             {
                 EXPECT_GT (pitch.back().t * r.lengthMs, r.lengthMs - 60.0f);
             }

@@ -29,11 +29,11 @@ size_t stateBytes (TamblorProcessor& p)
 
 // Kicks whose SYNTHESIS spectrum or transposed pitch is not yet within the bounds the others
 // meet: low, distorted kicks whose highs a 1024-point table per cycle smooths, and a distorted
-// kick and the many-hit rave kicks whose transposed pitch strays. They are held to looser bounds
-// so that they do not get worse.
+// kick whose body has two partials and a many-hit rave kick whose transposed attacks stray.
+// They are held to looser bounds so that they do not get worse.
 const std::set<juce::String> looseSpectrum {"kick02.ogg", "kick02_16bit.aiff", "kick_hiphop01.ogg",
     "kick_hardcore01.ogg", "kick_hard01.ogg", "kick_hard01_stereo_24bit.wav"};
-const std::set<juce::String> looseTransposed {"kick_hardcore01.ogg", "rave_kick01.ogg", "rave_kick02.ogg"};
+const std::set<juce::String> looseTransposed {"kick_hardcore01.ogg", "rave_kick01.ogg"};
 } // namespace
 
 // Every shared kick, imported as SYNTHESIS and as SAMPLE, plays for as long as the recording is
@@ -68,7 +68,7 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                 const auto f = fidelity::compare (recording, render, rate, audible);
                 EXPECT_LT (f.envelopeErrorDb, 1.0) << what;
                 EXPECT_LT (f.pitchErrorCents, 10.0) << what;
-                EXPECT_LT (f.spectralDistanceDb, choice == 1 && looseSpectrum.count (file.getFileName()) > 0 ? 10.0 : 3.0)
+                EXPECT_LT (f.spectralDistanceDb, choice == 1 && looseSpectrum.count (file.getFileName()) > 0 ? 7.0 : 3.0)
                     << what;
 
                 if (choice == 1)
@@ -78,7 +78,7 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                     p.renderOffline (up, p.getKeyHome() + 5, 1.0f);
                     const double cents = fidelity::pitchErrorCents (recording, fidelity::monoOf (up), rate, audible,
                         std::exp2 (5.0 / 12.0));
-                    EXPECT_LT (cents, looseTransposed.count (file.getFileName()) > 0 ? 400.0 : 150.0) << what;
+                    EXPECT_LT (cents, looseTransposed.count (file.getFileName()) > 0 ? 80.0 : 20.0) << what;
                 }
             }
     }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <functional>
 
 using namespace editor_test;
 
@@ -248,6 +251,30 @@ TEST_F (KeyBarTest, WheelSendsOnlyWhenItsValueChanges)
     EXPECT_TRUE (takeQueue().empty());
 }
 
+TEST_F (KeyBarTest, WheelShowsAHostsPitchWheel)
+{
+    // The host's wheel all the way up: the drawn wheel follows the synth's smoothed bend.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 0);
+    juce::AudioBuffer<float> buffer (2, 256);
+    processor->processBlock (buffer, midi);
+    runBlocks (20);
+    ASSERT_NEAR (processor->liveSynth.publishedBend.load(), 1.0f, 0.01f);
+    testing_helpers::pumpMessages (120);
+    EXPECT_NEAR (wheel.wheelPosition, 1.0f, 0.01f);
+
+    // 44 px high: the thumb sits 15 px above the centre (y 22), lit while off centre.
+    const auto image = wheel.createComponentSnapshot (wheel.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (7, 7), Theme::accent());
+    EXPECT_NE (image.getPixelAt (7, 22), juce::Colour (0xffb8bcc2));
+
+    // While the mouse holds the wheel it shows the mouse, not the synth.
+    press (wheel, {7.0f, 22.0f});
+    testing_helpers::pumpMessages (120);
+    EXPECT_FLOAT_EQ (wheel.wheelPosition, 0.0f);
+    release (wheel, {7.0f, 22.0f});
+}
+
 TEST_F (KeyBarTest, LongWheelDragWithoutProcessingLeavesTheQueueUsable)
 {
     // No audio device: nothing drains the queue during a long drag.
@@ -389,4 +416,54 @@ TEST (KeyBarSwitch, KeytrackSwitchedOnStartsFromTheNaturalHomeKey)
         EXPECT_EQ (processor.getKeyHome(), processor.getNaturalKey()) << "at the click, before any timer ran";
     }
     freshSettings(); // no settings file left for the next test
+}
+
+TEST (KeyBarSlide, OpensClosesAndTurnsBackWithoutAJump)
+{
+    useTemporaryHome();
+    TamblorProcessor processor;
+    {
+        TamblorEditor editor (processor);
+        // The key bar's height as the slide runs, polled every few ms until done or 3 s passed.
+        const auto follow = [&editor] (const std::function<bool()>& done)
+        {
+            std::vector<int> seen;
+            for (const auto start = juce::Time::getMillisecondCounter();
+                 ! done() && juce::Time::getMillisecondCounter() - start < 3000;)
+            {
+                testing_helpers::pumpMessages (4);
+                seen.push_back (editor.keyBarHeight);
+            }
+            return seen;
+        };
+
+        processor.setParameterValue ("keytrack", 1.0f);
+        editor.updateKeyBar();
+        EXPECT_TRUE (editor.keyBar.isVisible()) << "shown at once, still 0 px high";
+        const auto opening = follow ([&] { return editor.keyBarHeight >= 31; });
+        const auto turnedAt = editor.keyBarHeight;
+        ASSERT_LT (turnedAt, 62) << "caught half open";
+
+        // Off while it opens: it turns back from where it is.
+        processor.setParameterValue ("keytrack", 0.0f);
+        editor.updateKeyBar();
+        const auto closing = follow ([&] { return ! editor.keyBar.isVisible(); });
+        // Only down, starting near where it turned (a slow machine may show a later first step).
+        ASSERT_FALSE (closing.empty());
+        EXPECT_TRUE (std::is_sorted (closing.rbegin(), closing.rend()));
+        const auto firstStep = std::find_if (closing.begin(), closing.end(), [turnedAt] (int h) { return h != turnedAt; });
+        ASSERT_NE (firstStep, closing.end());
+        EXPECT_LT (*firstStep, turnedAt);
+        EXPECT_GE (*firstStep, turnedAt / 3);
+        EXPECT_EQ (editor.keyBarHeight, 0);
+        EXPECT_EQ (editor.getHeight(), 724);
+
+        processor.setParameterValue ("keytrack", 1.0f);
+        const auto reopening = follow ([&] { return editor.keyBarHeight == 62; });
+        EXPECT_TRUE (std::is_sorted (reopening.begin(), reopening.end())) << "only up";
+        EXPECT_EQ (editor.getHeight(), 786);
+        EXPECT_TRUE (editor.keyBar.isVisible());
+        EXPECT_FALSE (opening.empty());
+    }
+    freshSettings();
 }

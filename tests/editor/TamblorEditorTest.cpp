@@ -726,3 +726,37 @@ TEST_F (EditorTest, ControlsKeepTheirOwnColoursAndFonts)
     EXPECT_EQ (image.getPixelAt (e.fxTypeBox.getX() + 6, e.fxTypeBox.getY() + 3).getARGB(), 0xff1b1d20u) << "FX box";
     EXPECT_EQ (image.getPixelAt (378, 14).getARGB(), 0xff2e3136u) << "preset arrow beside it";
 }
+
+// Numbers the window shows, at values where truncating and rounding part: the length is
+// truncated, a stage boundary offered for typing is rounded with halves away from zero.
+TEST_F (EditorTest, ShownNumbersTruncateOrRoundAsEachOneShould)
+{
+    auto& e = *editor;
+    for (auto [ms, text] : {std::pair {700.8f, "700 ms"}, {699.2f, "699 ms"}, {50.0f, "50 ms"}})
+    {
+        processor->setParameterValue ("length", ms);
+        testing_helpers::pumpMessages (5);
+        EXPECT_EQ (e.lengthValueLabel.getText(), juce::String (text)) << ms;
+    }
+
+    const struct
+    {
+        int region;
+        const char* property;
+        double hz;
+        const char* text;
+    } boundaries[] {
+        {0, "hzAttack", 4000.4, "4000 Hz"},
+        {1, "hzPunch", 262.5, "263 Hz"},
+        {1, "hzPunch", 262.49, "262 Hz"},
+        {2, "hzBody", 64.5, "65 Hz"},
+        {2, "hzBody", 65.7, "66 Hz"},
+    };
+    for (const auto& b : boundaries)
+    {
+        processor->setStateProperty (b.property, b.hz);
+        e.showRegionHzEditor (b.region);
+        EXPECT_EQ (e.regionHzEditor.getText(), juce::String (b.text)) << b.property << " " << b.hz;
+        e.regionHzEditor.setVisible (false);
+    }
+}

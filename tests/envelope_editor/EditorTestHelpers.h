@@ -155,8 +155,15 @@ protected:
     {
         ed->mouseUp (mouseEvent (*ed, p, mods, 1, pressAt, true));
     }
+    // As the framework delivers a double-click: down, up, down with two clicks, up, then the
+    // double-click itself.
     void doubleClick (juce::Point<float> p, juce::ModifierKeys mods = {})
     {
+        const auto held = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+        ed->mouseDown (mouseEvent (*ed, p, held, 1, p));
+        ed->mouseUp (mouseEvent (*ed, p, mods, 1, p));
+        ed->mouseDown (mouseEvent (*ed, p, held, 2, p));
+        ed->mouseUp (mouseEvent (*ed, p, mods, 2, p));
         ed->mouseDoubleClick (mouseEvent (*ed, p, mods, 2, p));
     }
 

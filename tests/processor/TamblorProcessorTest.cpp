@@ -121,7 +121,13 @@ TEST (TamblorProcessor, LatencyFollowsTheSampleRate)
     {
         double rate;
         int latency;
-    } cases[] { { 44100.0, 66 }, { 48000.0, 72 }, { 96000.0, 144 }, { 8000.0, 16 }, { 44100.0, 66 } };
+    } cases[] {
+        { 44100.0, 66 }, { 48000.0, 72 }, { 96000.0, 144 }, { 8000.0, 16 },
+        { 37800.0, 57 },  // 56.7 rounds up
+        { 11025.0, 17 },  // 16.54 rounds up past the floor of 16
+        { 88200.0, 132 }, // 132.3 rounds down
+        { 44100.0, 66 },
+    };
 
     for (const auto& c : cases)
     {

@@ -184,3 +184,23 @@ TEST (PresetReembedding, EmptyMissingAndLinkedFolders)
     EXPECT_EQ (reembedPresets (folder), "  FAIL inner" + juce::String (juce::File::getSeparatorString()) + "empty.tbpreset: geen geldige preset\n");
     folder.deleteRecursively();
 }
+
+TEST (PresetReembedding, TenThousandFilesGiveALineEachAndStayAsTheyWere)
+{
+    const auto folder = juce::File::createTempFile ("reembed-many");
+    ASSERT_TRUE (folder.createDirectory());
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_TRUE (folder.getChildFile (juce::String (i).paddedLeft ('0', 5) + ".tbpreset")
+                         .replaceWithText (i % 2 == 0 ? "<OtherState/>" : "not a document"));
+
+    const auto report = reembedPresets (folder);
+    juce::StringArray lines;
+    lines.addTokens (report, "\n", {});
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 10000);
+    EXPECT_EQ (lines[0], "  FAIL 00000.tbpreset: geen geldige preset");
+    EXPECT_EQ (lines[9999], "  FAIL 09999.tbpreset: geen geldige preset");
+    EXPECT_EQ (folder.getChildFile ("04242.tbpreset").loadFileAsString(), "<OtherState/>");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 10000);
+    folder.deleteRecursively();
+}
