@@ -460,6 +460,18 @@ TEST_F (EditorKeys, PointMenuActsOnlyOnWhatItWasOpenedFor)
     publish (fivePoints());
     ed->setMode (EnvelopeEditor::pitch);
 
+    // Phase lock on and off, Delete with nothing selected: the menu's point. One step each.
+    probe().openMenuFor (2) (1);
+    EXPECT_TRUE (pitchPoints()[2].lock);
+    probe().openMenuFor (2) (1);
+    EXPECT_FALSE (pitchPoints()[2].lock);
+    probe().openMenuFor (2) (2);
+    ASSERT_EQ (pitchPoints().size(), 4u);
+    EXPECT_FLOAT_EQ (pitchPoints()[2].t, 0.6f);
+    EXPECT_EQ (undos(), 3u);
+    proc->undoStack.clear();
+    publish (fivePoints());
+
     // Phase lock and keytrack: one step each.
     probe().openMenuFor (2) (1);
     EXPECT_TRUE (pitchPoints()[2].lock);

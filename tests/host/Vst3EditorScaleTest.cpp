@@ -18,22 +18,20 @@ TEST (Vst3Host, HostContentScaleMultipliesTheWindowsOwnSize)
     ASSERT_TRUE (settings.replaceWithText ("<PROPERTIES><VALUE name=\"guiScale\" val=\"1.25\"/>"
                                            "<VALUE name=\"helpHintSeen\" val=\"1\"/></PROPERTIES>\n"));
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    juce::DocumentWindow window ("Borvane", juce::Colours::black, 0);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    EXPECT_EQ (editor->getWidth(), 1225);
-    EXPECT_EQ (editor->getHeight(), 905);
-
-    for (const auto& [hostScale, width, height] : {std::tuple {2.0f, 2450, 1810}, {1.5f, 1838, 1358}, {1.0f, 1225, 905}})
     {
-        editor->setScaleFactor (hostScale);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        EXPECT_EQ (editor->getWidth(), width) << hostScale;
-        EXPECT_EQ (editor->getHeight(), height) << hostScale;
+        const HostedPlugin::Window window (*plugin);
+        auto* editor = window.editor.get();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1225);
+        EXPECT_EQ (editor->getHeight(), 905);
+
+        for (const auto& [hostScale, width, height] : {std::tuple {2.0f, 2450, 1810}, {1.5f, 1838, 1358}, {1.0f, 1225, 905}})
+        {
+            editor->setScaleFactor (hostScale);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            EXPECT_EQ (editor->getWidth(), width) << hostScale;
+            EXPECT_EQ (editor->getHeight(), height) << hostScale;
+        }
     }
-    window.clearContentComponent();
     settings.getParentDirectory().deleteRecursively();
 }
