@@ -369,6 +369,14 @@ void TamblorEditor::layoutKnobRow (juce::Rectangle<int> area, const std::vector<
 
 void TamblorEditor::resized()
 {
+    // The window has one size. A host that applies its display scale sets the bounds back from
+    // its own rounded view size, a pixel off at some scales: the size is put right again.
+    if (getWidth() != baseWidth || getHeight() != baseHeight + keyBarHeight)
+    {
+        setSize (baseWidth, baseHeight + keyBarHeight);
+        return;
+    }
+
     const auto w = getWidth(), h = getHeight();
     auto rest = getLocalBounds();
 
