@@ -6,15 +6,16 @@
 #include <unistd.h>
 #include <utility>
 
-// Tests never touch the real home folder: Documents and the all-users data folder point into a
-// fresh folder of this run, removed when the run ends.
+// Tests never touch the real home folder: Documents, the all-users data folder and the per-user
+// configuration folder (the window's settings) point into a fresh folder of this run, removed when
+// the run ends.
 class TestSandbox
 {
 public:
     TestSandbox()
     {
         for (const auto& [variable, sub] : {std::pair {"BORVANE_DOCUMENTS_DIR", "Documents"},
-                 std::pair {"BORVANE_COMMON_DATA_DIR", "CommonData"}})
+                 std::pair {"BORVANE_COMMON_DATA_DIR", "CommonData"}, std::pair {"XDG_CONFIG_HOME", "Config"}})
         {
             const auto folder = root.getChildFile (sub);
             folder.createDirectory();

@@ -48,7 +48,11 @@ bool isOwnFolder (const juce::File& folder)
 
 juce::File EditorSettings::getSettingsFile()
 {
-    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    // The user's XDG configuration folder when it is set (absolute paths only, as the XDG rules
+    // say); the framework's per-user folder otherwise, which reads only ~/.config/user-dirs.dirs.
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto appData = xdg.startsWithChar ('/') ? juce::File (xdg)
+                                                  : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
     if (appData == juce::File())
         return {};
     return appData.getChildFile ("Orvalle Audio").getChildFile ("Borvane.settings");

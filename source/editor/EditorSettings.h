@@ -10,8 +10,9 @@
 class EditorSettings
 {
 public:
-    // userApplicationDataDirectory / "Orvalle Audio" / "Borvane.settings" (the standalone
-    // shell keeps its own ~/.config/Borvane.settings); juce::File() when there is no such folder.
+    // $XDG_CONFIG_HOME (or the framework's userApplicationDataDirectory, ~/.config) / "Orvalle
+    // Audio" / "Borvane.settings" (the standalone shell keeps its own ~/.config/Borvane.settings);
+    // juce::File() when there is no such folder.
     static juce::File getSettingsFile();
 
     // Every key of the file as stored; empty for a missing, unreadable or oversized file.

@@ -257,10 +257,13 @@ void TamblorEditor::configureControls()
     { showScaleMenu(); };
     keytrackToggle.onClick = [this]
     {
-        // Switched on, the keys start from the home key that suits the pitch curve.
+        // The user's own click only (the attachment clicks too when the parameter moves). On,
+        // the keys start from the home key that suits the pitch curve.
+        if (! keytrackPressed)
+            return;
         if (keytrackToggle.getToggleState())
             processor.setKeyHome (processor.getNaturalKey());
-        else if (keytrackPressed)
+        else
             resetKeyBarSettings();
     };
     sizeButton.setColour (juce::TextButton::textColourOffId, Theme::textDim());
@@ -366,6 +369,14 @@ void TamblorEditor::layoutKnobRow (juce::Rectangle<int> area, const std::vector<
 
 void TamblorEditor::resized()
 {
+    // The window has one size. A host that applies its display scale sets the bounds back from
+    // its own rounded view size, a pixel off at some scales: the size is put right again.
+    if (getWidth() != baseWidth || getHeight() != baseHeight + keyBarHeight)
+    {
+        setSize (baseWidth, baseHeight + keyBarHeight);
+        return;
+    }
+
     const auto w = getWidth(), h = getHeight();
     auto rest = getLocalBounds();
 

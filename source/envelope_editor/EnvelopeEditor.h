@@ -203,8 +203,9 @@ private:
         PointRef point;
         std::vector<PointRef> selected;
     };
-    // Runs the menu's result for point index as the curve is now, if this editor still exists then.
-    std::function<void (int)> pointMenuResultHandler (int index) const;
+    // The result handler of a menu opened now for point index; it runs only if this editor
+    // still exists when the result arrives.
+    std::function<void (int)> pointMenuResultHandler (int index);
     void pointMenuChosen (const PointMenuTarget& target, int result);
     void handlePointMenuResult (int index, int result);
 

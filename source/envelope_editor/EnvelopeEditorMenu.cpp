@@ -93,14 +93,14 @@ void EnvelopeEditor::showPointMenu (int index, juce::Point<int> screenPos)
         pointMenuResultHandler (index));
 }
 
-std::function<void (int)> EnvelopeEditor::pointMenuResultHandler (int index) const
+std::function<void (int)> EnvelopeEditor::pointMenuResultHandler (int index)
 {
     PointMenuTarget target;
     target.point = pointRef (index);
     for (const int i : selection)
         target.selected.push_back (pointRef (i));
 
-    juce::Component::SafePointer<EnvelopeEditor> safe (const_cast<EnvelopeEditor*> (this));
+    juce::Component::SafePointer<EnvelopeEditor> safe (this);
     return [safe, target] (int result)
     {
         if (safe != nullptr)

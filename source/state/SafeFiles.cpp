@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,10 +80,13 @@ bool replaceFileSafely (const juce::File& target, const std::function<bool (cons
 
     // A fresh name beside the target, made exclusively: a leftover file or a planted link is
     // never opened.
+    // The framework's shared generator is not safe to use from two threads at once; saves can come
+    // from several (two windows, a host's thread).
+    thread_local std::mt19937_64 names {std::random_device {}()};
     juce::File temp;
     for (int attempt = 0; attempt < 16 && temp == juce::File(); ++attempt)
     {
-        const auto candidate = folder.getChildFile ("." + target.getFileName() + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+        const auto candidate = folder.getChildFile ("." + target.getFileName() + "." + juce::String::toHexString (static_cast<juce::int64> (names())) + ".tmp");
         const int fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
         if (fd >= 0)
         {

@@ -472,8 +472,10 @@ void drawing (StateTestRun& run)
     run.check (maxAbsDiff (renderH, renderI) > 0.05f, "draw: render veranderd");
 
     // The user's own click of that name is never written over.
+    // (a listed click of that name, "__statetest-click.WAV" say, is what the save would replace).
     const auto clickFile = getClicksFolder().getChildFile (clickFileName + ".wav");
-    const bool saved = ! clickFile.exists() && p.saveClickToLibrary (clickFileName);
+    const bool taken = clickFile.exists() || p.getUserClickNames().contains (clickFileName);
+    const bool saved = ! taken && p.saveClickToLibrary (clickFileName);
     run.check (saved && p.getClickName() == clickFileName, "draw: click opgeslagen in de Clicks-map en geladen: " + p.getClickName());
     const float savedDiff = maxAbsDiff (renderI, run.render (p));
     run.check (savedDiff < 0.001f, "draw: opgeslagen click klinkt gelijk (max verschil " + fixed (savedDiff, 6) + ")");

@@ -347,6 +347,7 @@ TEST_F (ImportTest, TheSplitKnobResplitsASampleImportAsOneUndoStep)
     EXPECT_NEAR ((double) p.parameters.state["importLP"], 250.0, 0.01);
     EXPECT_EQ (p.undoStack.size(), steps + 1); // within 1.5 s of the first
 
+
     // Undo brings back the split the sound was cut at, with its curves and click, and starts no
     // re-split of its own.
     p.undo();
@@ -357,6 +358,20 @@ TEST_F (ImportTest, TheSplitKnobResplitsASampleImportAsOneUndoStep)
     EXPECT_TRUE (identicalAudio (click (p)->audio, importedClick->audio));
     EXPECT_EQ (p.redoStack.size(), 1u);
     EXPECT_NEAR ((double) p.parameters.state["importLP"], split, 0.01);
+
+    // Either side of the 1.5 s: 1 s after the last re-split (leaving room for a slow analysis) is the
+    // same step, 1.6 s a new one.
+    p.lastResplitTime = juce::Time::getMillisecondCounter() - 1000;
+    p.setParameterValue ("importSplit", 300.0f);
+    pumpMessages();
+    EXPECT_EQ (p.undoStack.size(), steps);
+    p.lastResplitTime = juce::Time::getMillisecondCounter() - 1600;
+    p.setParameterValue ("importSplit", 250.0f);
+    pumpMessages();
+    EXPECT_EQ (p.undoStack.size(), steps + 1);
+    p.undo();
+    pumpMessages();
+    EXPECT_NEAR ((double) p.parameters.state["importLP"], 300.0, 0.01) << "the step holds the split before it";
 }
 
 TEST_F (ImportTest, TheSplitKnobLeavesASynthesisSoundAlone)

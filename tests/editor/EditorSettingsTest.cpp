@@ -70,6 +70,39 @@ TEST_F (EditorSettingsTest, KeysRoundTripInTheFrameworksOwnFormat)
     EXPECT_EQ (folderFiles().size(), 1);
 }
 
+// An absolute $XDG_CONFIG_HOME holds the folder; unset, empty or relative, it is ~/.config.
+TEST_F (EditorSettingsTest, FolderFollowsTheXdgConfigHome)
+{
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto elsewhere = home.getChildFile ("elsewhere config");
+    const juce::String tail ("Orvalle Audio/Borvane.settings");
+
+    const std::pair<const char*, juce::File> cases[] = {
+        {nullptr, home.getChildFile (".config/" + tail)},
+        {"", home.getChildFile (".config/" + tail)},
+        {"relative/config", home.getChildFile (".config/" + tail)},
+        {"~/config", home.getChildFile (".config/" + tail)},
+    };
+    for (const auto& [value, expected] : cases)
+    {
+        if (value == nullptr)
+            ::unsetenv ("XDG_CONFIG_HOME");
+        else
+            ::setenv ("XDG_CONFIG_HOME", value, 1);
+        EXPECT_EQ (EditorSettings::getSettingsFile(), expected) << (value != nullptr ? value : "unset");
+    }
+
+    ::setenv ("XDG_CONFIG_HOME", elsewhere.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (EditorSettings::getSettingsFile(), elsewhere.getChildFile (tail));
+    EXPECT_TRUE (EditorSettings::writeBool ("helpOff", true));
+    EXPECT_TRUE (elsewhere.getChildFile (tail).existsAsFile());
+    EXPECT_FALSE (file.exists());
+
+    ::setenv ("XDG_CONFIG_HOME", configHome.toRawUTF8(), 1);
+    elsewhere.deleteRecursively();
+}
+
 TEST_F (EditorSettingsTest, UnreadableFileIsKeptBeforeANewOneIsWritten)
 {
     juce::MemoryBlock binary;

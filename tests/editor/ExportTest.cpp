@@ -171,7 +171,8 @@ TEST_F (ExportTest, ADragBeyondSevenPixelsIsNoClick)
     button.mouseDown (mouseEvent (button, from, from));
     for (auto [to, started] : {std::pair {juce::Point<float> {16.0f, 13.0f}, false}, // 6.7 px
              std::pair {juce::Point<float> {17.0f, 10.0f}, false},                    // 7 px
-             std::pair {juce::Point<float> {18.0f, 10.0f}, true}})                    // 8 px
+             std::pair {juce::Point<float> {17.4f, 10.0f}, false},                    // 7.4 px, rounded to 7
+             std::pair {juce::Point<float> {17.6f, 10.0f}, true}})                    // 7.6 px, rounded to 8
     {
         button.mouseDrag (mouseEvent (button, to, from, juce::ModifierKeys::leftButtonModifier, 1, true));
         EXPECT_EQ (button.dragStarted, started) << to.toString();

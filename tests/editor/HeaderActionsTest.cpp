@@ -57,6 +57,7 @@ TEST_F (HeaderActionsTest, PlaySoundsTheHomeKeyAndHoldsItOnlyWhileKeytracking)
 
     // Keytracking: the release lets the key go, so a later legato key does not glide back to it.
     processor->setParameterValue ("keytrack", 1.0f);
+    const auto keytrackedHome = processor->getKeyHome(); // the key that suits the pitch curve
     juce::Component& play = editor->playButton;
     const auto p = play.getLocalBounds().getCentre().toFloat();
     play.mouseDown (mouseEvent (play, p, p));
@@ -70,7 +71,7 @@ TEST_F (HeaderActionsTest, PlaySoundsTheHomeKeyAndHoldsItOnlyWhileKeytracking)
     midi = queued();
     ASSERT_EQ (midi.size(), 1u);
     EXPECT_TRUE (midi[0].isNoteOff());
-    EXPECT_EQ (midi[0].getNoteNumber(), home);
+    EXPECT_EQ (midi[0].getNoteNumber(), keytrackedHome);
 
     // Return on the focused button flashes it down for a moment, with no release to follow: the
     // key goes when the button comes up.

@@ -410,10 +410,67 @@ TEST_F (EditorKeys, PointMenuItemsByModeAndPoint)
     }
 }
 
+// The slope items set the LOW CUT curve's slope from its menu and the HIGH CUT's from its own,
+// one step per change; elsewhere, or to the slope already set, they do nothing.
+TEST_F (EditorKeys, SlopeItemsSetTheSlopeOfTheirOwnFilter)
+{
+    auto set = fivePoints();
+    set.curves[13] = makeCurve (EnvelopeKind::amp, {{0.0f, 0.2f}, {1.0f, 0.4f}});
+    set.curves[14] = makeCurve (EnvelopeKind::amp, {{0.0f, 0.5f}, {1.0f, 0.7f}});
+    publish (set);
+    proc->setParameterValue ("masterHPSlope", 0.0f);
+    proc->setParameterValue ("masterLPSlope", 0.0f);
+    const auto slopes = [this] { return std::make_pair (proc->getParameterValue ("masterHPSlope"), proc->getParameterValue ("masterLPSlope")); };
+
+    const struct
+    {
+        const char* what;
+        int mode, curve, result;
+        std::pair<float, float> expected; // (low cut, high cut) choice index
+        size_t steps;
+    } rows[] {
+        {"LOW CUT, 30 dB", EnvelopeEditor::knob, 13, 23, {3.0f, 0.0f}, 1},
+        {"LOW CUT, 30 dB again", EnvelopeEditor::knob, 13, 23, {3.0f, 0.0f}, 1},
+        {"HIGH CUT, 36 dB", EnvelopeEditor::knob, 14, 24, {3.0f, 4.0f}, 2},
+        {"HIGH CUT, 12 dB", EnvelopeEditor::knob, 14, 20, {3.0f, 0.0f}, 3},
+        {"DRIVE curve", EnvelopeEditor::knob, 0, 21, {3.0f, 0.0f}, 3},
+        {"PITCH", EnvelopeEditor::pitch, 14, 22, {3.0f, 0.0f}, 3},
+    };
+    for (const auto& r : rows)
+    {
+        ed->curveIndex = r.curve;
+        ed->setMode (r.mode);
+        probe().openMenuFor (-1) (r.result);
+        EXPECT_EQ (slopes(), r.expected) << r.what;
+        EXPECT_EQ (undos(), r.steps) << r.what;
+    }
+
+    // The LOW CUT menu ticks its own slope.
+    ed->curveIndex = 13;
+    ed->setMode (EnvelopeEditor::knob);
+    int ticked = -1;
+    for (juce::PopupMenu::MenuItemIterator it (probe().buildPointMenu (-1)); it.next();)
+        if (it.getItem().isTicked)
+            ticked = it.getItem().itemID;
+    EXPECT_EQ (ticked, 23);
+}
+
 TEST_F (EditorKeys, PointMenuActsOnlyOnWhatItWasOpenedFor)
 {
     publish (fivePoints());
     ed->setMode (EnvelopeEditor::pitch);
+
+    // Phase lock on and off, Delete with nothing selected: the menu's point. One step each.
+    probe().openMenuFor (2) (1);
+    EXPECT_TRUE (pitchPoints()[2].lock);
+    probe().openMenuFor (2) (1);
+    EXPECT_FALSE (pitchPoints()[2].lock);
+    probe().openMenuFor (2) (2);
+    ASSERT_EQ (pitchPoints().size(), 4u);
+    EXPECT_FLOAT_EQ (pitchPoints()[2].t, 0.6f);
+    EXPECT_EQ (undos(), 3u);
+    proc->undoStack.clear();
+    publish (fivePoints());
 
     // Phase lock and keytrack: one step each.
     probe().openMenuFor (2) (1);

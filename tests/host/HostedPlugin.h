@@ -19,6 +19,26 @@ struct HostedPlugin
         return *found[0];
     }
 
+    // The plug-in's window in a window of the host's, shown and attached to the host's run loop
+    // (from then on this thread is the plug-in's message thread).
+    struct Window
+    {
+        explicit Window (juce::AudioPluginInstance& plugin)
+            : editor (plugin.createEditorIfNeeded())
+        {
+            if (editor == nullptr)
+                return;
+            frame.setContentNonOwned (editor.get(), true);
+            frame.setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        }
+
+        ~Window() { frame.clearContentComponent(); }
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        juce::DocumentWindow frame {"Borvane", juce::Colours::black, 0};
+    };
+
     static std::unique_ptr<juce::AudioPluginInstance> load (double rate = 44100.0, int block = 512)
     {
         juce::VST3PluginFormat format;

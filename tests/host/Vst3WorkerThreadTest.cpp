@@ -59,12 +59,8 @@ TEST (Vst3Host, WorkerThreadStateAndSetUpCallsReturnWhileTheUiThreadWaits)
 
     // The window attaches to the host's run loop: from then on this thread is the plug-in's
     // message thread.
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    juce::DocumentWindow window ("Borvane", juce::Colours::black, 0);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    auto window = std::make_unique<HostedPlugin::Window> (*plugin);
+    ASSERT_NE (window->editor, nullptr);
 
     auto* component = componentOf (*plugin);
     ASSERT_NE (component, nullptr);
@@ -148,7 +144,6 @@ TEST (Vst3Host, WorkerThreadStateAndSetUpCallsReturnWhileTheUiThreadWaits)
     ASSERT_NE (docAfter, nullptr);
     EXPECT_TRUE (docAfter->isEquivalentTo (docBefore.get(), false));
 
-    window.clearContentComponent();
-    editor.reset();
+    window.reset();
     plugin->releaseResources();
 }

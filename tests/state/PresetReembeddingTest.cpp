@@ -204,3 +204,21 @@ TEST (PresetReembedding, TenThousandFilesGiveALineEachAndStayAsTheyWere)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 10000);
     folder.deleteRecursively();
 }
+
+// With both paths the imported file is the source: a missing click file beside it does not count.
+TEST_F (ReembedFixture, APresetWithBothPathsTakesTheImportedFile)
+{
+    auto both = juce::parseXML (preset ("good-top.tbpreset"));
+    ASSERT_NE (both, nullptr);
+    both->setAttribute ("clickSamplePath", folder.getChildFile ("gone-click.wav").getFullPathName());
+    const auto only = preset ("both");
+    ASSERT_TRUE (only.createDirectory());
+    ASSERT_TRUE (only.getChildFile ("both.tbpreset").replaceWithText (both->toString()));
+
+    const auto report = reembedPresets (only);
+    EXPECT_TRUE (report.matchesWildcard ("  ok   both.tbpreset: click 'kick (top)', max verschil 0.000000, * kB\n", false)) << report;
+    const auto rewritten = juce::parseXML (only.getChildFile ("both.tbpreset"));
+    ASSERT_NE (rewritten, nullptr);
+    EXPECT_FALSE (rewritten->hasAttribute ("clickSamplePath"));
+    EXPECT_TRUE (rewritten->getStringAttribute ("clickData").isNotEmpty());
+}

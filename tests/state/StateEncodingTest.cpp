@@ -296,7 +296,8 @@ TEST (EmbeddedAudio, ScaleRuleAndRoundTrip)
         int channels;
         float peak;
         float expectedScale;
-    } cases[] { { 1, 0.5f, 1.0f }, { 2, 0.5f, 1.0f }, { 1, 2.0f, 2.0f }, { 2, 3.5f, 3.5f }, { 1, 1.0f, 1.0f } };
+    } cases[] { { 1, 0.5f, 1.0f }, { 2, 0.5f, 1.0f }, { 1, 2.0f, 2.0f }, { 2, 3.5f, 3.5f }, { 1, 1.0f, 1.0f },
+                  { 1, 1.01f, 1.01f }, { 1, 0.99f, 1.0f } };
 
     for (const auto& c : cases)
     {
@@ -348,11 +349,11 @@ TEST (EmbeddedAudio, FailuresGiveNoSample)
     // below 1 are not applied at all.
     EXPECT_EQ (decodeEmbeddedAudio (good, std::numeric_limits<float>::infinity(), {}), nullptr);
     EXPECT_EQ (decodeEmbeddedAudio (good, 1.0e30f, {}), nullptr);
-    for (float s : { std::numeric_limits<float>::quiet_NaN(), -1.0e30f, 0.0f })
+    for (float s : { std::numeric_limits<float>::quiet_NaN(), -1.0e30f, 0.0f, 0.9f, 1.0f })
     {
         const auto back = decodeEmbeddedAudio (good, s, {});
         ASSERT_NE (back, nullptr) << s;
-        EXPECT_LE (back->audio.getMagnitude (0, 0, back->audio.getNumSamples()), 0.5001f);
+        EXPECT_NEAR (back->audio.getMagnitude (0, 0, back->audio.getNumSamples()), 0.5f, 1.0e-4f);
     }
 
     ClickSample empty;

@@ -323,20 +323,25 @@ TEST_F (StateSelfTest, BadInputIsReportedAndLeavesNothingBehind)
 
 TEST_F (StateSelfTest, TheUsersOwnFilesOfTheTestsNamesAreNeverWrittenOver)
 {
-    const auto preset = getUserPresetFolder().getChildFile ("__statetest.tbpreset");
-    const auto click = getClicksFolder().getChildFile ("__statetest-click.wav");
-    ASSERT_TRUE (preset.replaceWithText ("the user's own preset"));
-    ASSERT_TRUE (click.replaceWithText ("the user's own click"));
+    // The click also under the spelling the click library lists as the same name.
+    for (const char* clickName : { "__statetest-click.wav", "__statetest-click.WAV" })
+    {
+        const auto preset = getUserPresetFolder().getChildFile ("__statetest.tbpreset");
+        const auto click = getClicksFolder().getChildFile (clickName);
+        ASSERT_TRUE (preset.replaceWithText ("the user's own preset"));
+        ASSERT_TRUE (click.replaceWithText ("the user's own click"));
 
-    const auto report = runStateTest (kick ("kicks/kick01.ogg"));
-    EXPECT_TRUE (lineOf (report, "preset opslaan").startsWith ("  FAIL ")) << report;
-    EXPECT_TRUE (lineOf (report, "draw: click opgeslagen in de Clicks-map").startsWith ("  FAIL ")) << report;
-    EXPECT_EQ (lastLine (report), "STATE TEST FAILED");
-    EXPECT_EQ (preset.loadFileAsString(), "the user's own preset");
-    EXPECT_EQ (click.loadFileAsString(), "the user's own click");
+        const auto report = runStateTest (kick ("kicks/kick01.ogg"));
+        EXPECT_TRUE (lineOf (report, "preset opslaan").startsWith ("  FAIL ")) << report;
+        EXPECT_TRUE (lineOf (report, "draw: click opgeslagen in de Clicks-map").startsWith ("  FAIL ")) << clickName << "\n" << report;
+        EXPECT_EQ (lastLine (report), "STATE TEST FAILED");
+        EXPECT_EQ (preset.loadFileAsString(), "the user's own preset");
+        EXPECT_EQ (click.loadFileAsString(), "the user's own click") << clickName;
+        EXPECT_EQ (getClicksFolder().findChildFiles (juce::File::findFiles, false, "*").size(), 1) << clickName;
 
-    preset.deleteFile();
-    click.deleteFile();
+        preset.deleteFile();
+        click.deleteFile();
+    }
 }
 
 TEST_F (StateSelfTest, TheProgressFileHoldsTheReportSoFarWithCrLf)

@@ -56,4 +56,25 @@ wd_shot "$BORVANE_SCRATCH/after2.png"
 line=$(differs 12x140+254+186 menu2 after2)
 echo "changed pixels along the remaining point's time: $line"
 [ "${line%%.*}" -lt 10 ]
+
+# Two right clicks on that point open the value entry instead of the menu: "A2" and Return move it
+# to 220 Hz (y 316 on the axis).
+qx=260 qy=384
+wd_shot "$BORVANE_SCRATCH/before3.png"
+wd_at $qx $qy
+DISPLAY=$WD_DISPLAY xdotool click --repeat 2 --delay 80 3
+sleep 0.8
+wd_shot "$BORVANE_SCRATCH/entry.png"
+entry=$(differs 104x20+$((qx + 10))+$((qy - 30)) before3 entry)
+below=$(differs 200x80+$((qx + 2))+$((qy + 4)) before3 entry)
+echo "changed pixels: $entry where the entry opens, $below where a menu would"
+[ "${entry%%.*}" -gt 300 ]
+[ "${below%%.*}" -lt 200 ]
+wd_type "A2"
+DISPLAY=$WD_DISPLAY xdotool key Return; sleep 0.5
+wd_park
+wd_shot "$BORVANE_SCRATCH/after3.png"
+moved=$(differs 20x20+$((qx - 10))+306 before3 after3)
+echo "changed pixels where the point now is: $moved"
+[ "${moved%%.*}" -gt 30 ]
 wd_alive

@@ -4,6 +4,7 @@
 set -euo pipefail
 . "$BORVANE_DRIVE"
 . "$BORVANE_ROOT/tests/window/import-kick.sh"
+. "$BORVANE_ROOT/tests/window/framework-dialog.sh"
 start_with_kick kick_hard01.ogg
 import_kick "$kick" SYNTHESIS
 

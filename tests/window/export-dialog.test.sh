@@ -4,6 +4,7 @@
 # keeps the file, REPLACE writes it anew.
 set -euo pipefail
 . "$BORVANE_DRIVE"
+. "$BORVANE_ROOT/tests/window/framework-dialog.sh"
 home="$BORVANE_SCRATCH/home"
 out="$BORVANE_SCRATCH/out"
 mkdir -p "$home" "$out"

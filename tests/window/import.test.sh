@@ -3,6 +3,7 @@
 set -euo pipefail
 . "$BORVANE_DRIVE"
 . "$BORVANE_ROOT/tests/window/import-kick.sh"
+. "$BORVANE_ROOT/tests/window/framework-dialog.sh"
 start_with_kick kick_hard01.ogg
 wd_shot "$BORVANE_SCRATCH/before.png"
 
