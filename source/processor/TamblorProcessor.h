@@ -297,13 +297,14 @@ private:
     StateTreeFlush stateTreeFlush { parameters, soundLock };
 
     // setEnvelopeSet in two halves: the commit (under soundLock) and the knobs that follow the
-    // published curves (outside it, since moving a knob notifies the host).
+    // published curves (outside it when the coupling runs on its own: moving a knob notifies the
+    // host).
     void commitEnvelopeSet (EnvelopeSet set);
     void moveKnobsToCurves();
 
-    // Hardening: runs a pending coupling update now (message thread only), so that what is saved
-    // or stored for undo is the sound that plays. Brings distType back in step with fxType when a
-    // link between them was skipped.
+    // Hardening: runs a pending coupling update now, on the calling thread (a host's save runs it
+    // on the host's), so that what is saved or stored for undo is the sound that plays. Brings
+    // distType back in step with fxType when a link between them was skipped.
     void flushPendingCoupling();
     void reconcileTypeLink();
     std::atomic<bool> typeLinkSkipped { false }; // a link found the other one running
