@@ -95,7 +95,8 @@ bool alike (const float* table, const float* kept, float tolerance)
     return difference <= (double) tolerance * tolerance * energy;
 }
 
-// Entry i = the points' polyline at phase i / 1024, held flat beyond its ends.
+// Entry i = the points' Catmull-Rom curve at phase i / 1024, held flat beyond its ends: a straight
+// line between samples would dull the top octave, which the oscillator then dulls again.
 void resample (const std::vector<PhasePoint>& points, float* table)
 {
     size_t k = 0;
@@ -114,7 +115,16 @@ void resample (const std::vector<PhasePoint>& points, float* table)
             const auto& a = points[k];
             const auto& b = points[k + 1];
             const float span = juce::jmax (b.first - a.first, 1.0e-9f);
-            table[i] = a.second + (b.second - a.second) * ((p - a.first) / span);
+            const float t = (p - a.first) / span;
+            const float p1 = a.second, p2 = b.second;
+            if (k == 0 || points[k - 1].first < 0.0f)
+                table[i] = p1 + (p2 - p1) * t; // the sample before the wrap belongs to the cycle before
+            else
+            {
+                const float p0 = points[k - 1].second;
+                const float p3 = k + 2 < points.size() ? points[k + 2].second : p2;
+                table[i] = p1 + 0.5f * t * (p2 - p0 + t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3 + t * (3.0f * (p1 - p2) + p3 - p0)));
+            }
         }
     }
 }

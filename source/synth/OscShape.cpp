@@ -63,6 +63,24 @@ float lookup (const float* table, double phase) noexcept
     return (float) (table[i] + fraction * (table[i + 1] - table[i]));
 }
 
+// The same lookup through the cubic (Catmull-Rom) curve of the four nearest values, which keeps
+// the top octave a straight line between two values loses; ends are held.
+float cubicLookup (const float* table, double phase) noexcept
+{
+    constexpr double lastPosition = 1279.999999;
+    double x = phase * period;
+    if (! (x > 0.0))
+        x = 0.0;
+    else if (x > lastPosition)
+        x = lastPosition;
+
+    const int i = (int) x;
+    const double t = x - i;
+    const double p0 = table[i > 0 ? i - 1 : 0], p1 = table[i], p2 = table[i + 1];
+    const double p3 = table[std::min (i + 2, OscShape::tableLength - 1)];
+    return (float) (p1 + 0.5 * t * (p2 - p0 + t * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + t * (3.0 * (p1 - p2) + p3 - p0))));
+}
+
 struct CycleFit
 {
     float amp = 0.0f, phase = 0.0f, residualDb = 0.0f;
@@ -112,7 +130,8 @@ void OscShape::keepCycles (int count)
 float OscShape::sample (int cycle, double phase) const noexcept
 {
     jassert (cycleTable (cycle) != nullptr);
-    return lookup (tables.data() + (size_t) cycle * (size_t) tableLength, phase);
+    const float* table = tables.data() + (size_t) cycle * (size_t) tableLength;
+    return playsWhole ? cubicLookup (table, phase) : lookup (table, phase);
 }
 
 float OscShape::sampleTail (double phase) const noexcept

@@ -27,7 +27,8 @@ public:
     bool isEmpty() const noexcept;
 
     // Audio thread: cycle's table at phase (0..1 is one period, up to 1.25 reads the guard),
-    // linearly interpolated; phase * 1024 is clamped to 0..1279.999999 (NaN reads position 0).
+    // linearly interpolated, or through a cubic curve for a shape that plays whole (earlier
+    // documents keep their sound); phase * 1024 is clamped to 0..1279.999999 (NaN reads position 0).
     // The caller guarantees a valid cycle of a non-empty shape.
     float sample (int cycle, double phase) const noexcept;
 

@@ -27,19 +27,16 @@ size_t stateBytes (TamblorProcessor& p)
     return state.getSize();
 }
 
-// Kicks whose SYNTHESIS spectrum or transposed pitch is not yet within the bounds the others
-// meet: low, distorted kicks whose highs a 1024-point table per cycle smooths, and a distorted
-// kick whose body has two partials and a many-hit rave kick whose transposed attacks stray.
-// They are held to looser bounds so that they do not get worse.
-const std::set<juce::String> looseSpectrum {"kick02.ogg", "kick02_16bit.aiff", "kick_hiphop01.ogg",
-    "kick_hardcore01.ogg", "kick_hard01.ogg", "kick_hard01_stereo_24bit.wav"};
+// Kicks whose transposed pitch is not yet within the bound the others meet: a distorted kick
+// whose body has two partials and a many-hit rave kick whose transposed attacks stray. They are
+// held to a looser bound so that they do not get worse.
 const std::set<juce::String> looseTransposed {"kick_hardcore01.ogg", "rave_kick01.ogg"};
 } // namespace
 
 // Every shared kick, imported as SYNTHESIS and as SAMPLE, plays for as long as the recording is
-// audible and sounds like it over that whole length: level over time within 1 dB, fundamental
-// within 10 cents; a SYNTHESIS kick keytracked 5 semitones up follows the recording's pitch
-// track transposed.
+// audible and sounds like it over that whole length: level over time within 1 dB, spectrum
+// within 3 dB, fundamental within 10 cents; a SYNTHESIS kick keytracked 5 semitones up follows
+// the recording's pitch track transposed.
 TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
 {
     for (const char* folder : {"kicks", "formats"})
@@ -68,8 +65,7 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                 const auto f = fidelity::compare (recording, render, rate, audible);
                 EXPECT_LT (f.envelopeErrorDb, 1.0) << what;
                 EXPECT_LT (f.pitchErrorCents, 10.0) << what;
-                EXPECT_LT (f.spectralDistanceDb, choice == 1 && looseSpectrum.count (file.getFileName()) > 0 ? 7.0 : 3.0)
-                    << what;
+                EXPECT_LT (f.spectralDistanceDb, 3.0) << what;
 
                 if (choice == 1)
                 {

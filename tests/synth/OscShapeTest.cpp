@@ -134,9 +134,36 @@ TEST (OscShape, SampleInterpolatesAndClamps)
         { -std::numeric_limits<double>::infinity(), 0.0 },
     };
 
-    for (const auto& c : cases)
-        for (int cycle = 0; cycle < 2; ++cycle)
-            EXPECT_NEAR (shape.sample (cycle, c.phase), c.position + 10000.0 * cycle, 2e-3) << c.phase;
+    // The cubic read of a shape that plays whole keeps a straight line straight and clamps alike.
+    for (bool whole : { false, true })
+    {
+        shape.playsWhole = whole;
+        for (const auto& c : cases)
+            for (int cycle = 0; cycle < 2; ++cycle)
+                EXPECT_NEAR (shape.sample (cycle, c.phase), c.position + 10000.0 * cycle, 2e-3) << c.phase << " " << whole;
+    }
+}
+
+// Between two table values a shape of the earlier kind reads the straight line, which cuts the
+// curve of a wave with few values per period; a shape that plays whole reads a cubic through the
+// four nearest values, which stays on it.
+TEST (OscShape, WholeShapesReadBetweenValuesThroughACurve)
+{
+    const auto fast = [] (double p) { return std::sin (twoPi * 64.0 * p); }; // 16 values per period
+    auto shape = makeShape ({ fast, fast });
+    double linearError = 0.0, cubicError = 0.0;
+    for (int k = 100; k < 900; ++k)
+    {
+        const double phase = (k + 0.5) / 1024.0;
+        shape.playsWhole = false;
+        const float linear = shape.sample (0, phase);
+        EXPECT_NEAR (linear, 0.5 * (fast (k / 1024.0) + fast ((k + 1) / 1024.0)), 1.0e-6) << k;
+        linearError = std::max (linearError, std::abs (linear - fast (phase)));
+        shape.playsWhole = true;
+        cubicError = std::max (cubicError, std::abs (shape.sample (0, phase) - fast (phase)));
+    }
+    EXPECT_GT (linearError, 0.015);
+    EXPECT_LT (cubicError, 0.003);
 }
 
 TEST (OscShape, CycleIndexAt)
