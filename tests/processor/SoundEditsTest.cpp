@@ -274,3 +274,52 @@ TEST (SoundEdits, GlueOfTheWholeClickLeavesTheSilentClick)
     q->glueRange (0.8f, 0.9f);
     EXPECT_EQ (std::atomic_load (&q->clickSample), click);
 }
+
+// Glue finds the click span where the click sounds: at its own rate, transposed, from its start
+// point (squared with soft edges), to the nearest sample with halves away from zero.
+TEST (SoundEdits, GlueCutsTheClickWhereItSoundsAtOtherRatesPitchesAndStarts)
+{
+    const struct
+    {
+        const char* what;
+        double clickRate;
+        float pitch, start;
+        bool soft;
+        float from, to;
+        int a, b, fade;
+    } cases[] {
+        // 96000 click samples a second from sample 600: 1564.8 -> 1565, 3000.
+        {"48 kHz an octave up from 0.1", 48000.0, 12.0f, 0.1f, false, 0.0201f, 0.05f, 1565, 3000, 24},
+        // 22050 a second from 6000 x 0.5^2 = 1500: 1721.6 -> 1722, 2172.5 -> 2173.
+        {"44.1 kHz an octave down from 0.5 soft", 44100.0, -12.0f, 0.5f, true, 0.0201f, 0.061f, 1722, 2173, 22},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeRichSound();
+        auto click = makeClickSample();
+        click->audio.setSize (1, 6000);
+        for (int i = 0; i < 6000; ++i)
+            click->audio.setSample (0, i, 0.4f * std::sin (0.07f * (float) i));
+        click->sampleRate = c.clickRate;
+        click->name = "Elsewhere";
+        p->setClickSample (click, {});
+        p->setParameterValue ("clickPitch", c.pitch);
+        p->setParameterValue ("clickStart", c.start);
+        p->setStateProperty ("clickSoft", c.soft ? 1 : 0);
+
+        p->glueRange (c.from, c.to);
+        const auto glued = std::atomic_load (&p->clickSample);
+        ASSERT_EQ (glued->audio.getNumSamples(), 6000 - (c.b - c.a));
+        const auto* src = click->audio.getReadPointer (0);
+        const auto* out = glued->audio.getReadPointer (0);
+        EXPECT_EQ (out[c.a - 1], src[c.a - 1]);
+        for (int k = 0; k < c.fade; ++k)
+        {
+            const double d = 0.5 - 0.5 * std::cos ((k + 1) * juce::MathConstants<double>::pi / (c.fade + 1));
+            EXPECT_NEAR (out[c.a + k], d * src[c.b + k] + (1.0 - d) * src[c.a + k], 1.0e-6) << k;
+        }
+        EXPECT_EQ (out[c.a + c.fade], src[c.b + c.fade]);
+        EXPECT_EQ (out[c.a + 1000], src[c.b + 1000]);
+    }
+}
