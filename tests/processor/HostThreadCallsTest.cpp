@@ -231,6 +231,11 @@ TEST (HostThreadCalls, EditorActionsNeverOverlapAHostThreadsSaveOrRestore)
         juce::AudioBuffer<float> note;
         proc.renderOffline (note, 48, 1.0f);
         EXPECT_TRUE (testing_helpers::allFinite (note));
+
+        // What the window reads and writes of the same state on its refresh and its clicks.
+        EXPECT_TRUE (proc.canUndo());
+        juce::ignoreUnused (proc.getPresetName(), proc.getStateProperty ("hzPunch"));
+        proc.setStateProperty ("drawNoticeOff", round % 2);
         testing_helpers::pumpMessages (2);
     }
     stop = true;
