@@ -467,3 +467,24 @@ TEST (KeyBarSlide, OpensClosesAndTurnsBackWithoutAJump)
     }
     freshSettings();
 }
+
+// Captions and tips of the key bar, written out.
+TEST_F (KeyBarTest, EveryPartKeepsItsOwnCaptionAndTip)
+{
+    const std::pair<juce::String, const char*> texts[] = {
+        {bar->glideSlider.getTooltip(),
+            "GLIDE: the time (ms) the pitch slides to a new key (LEGATO: while a note is still held; ALWAYS: every new note)."},
+        {bar->legatoSwitch.getTooltip(),
+            "LEGATO: a new key while a note is still held slides the pitch instead of restarting the kick."},
+        {bar->alwaysSwitch.getTooltip(),
+            "ALWAYS: glide on every note (portamento), not only on overlapping notes. Every new note starts on the previous key and slides to it in GLIDE ms (808 style)."},
+        {keys.getTooltip(), "Keyboard: click to play the kick on a key (C3 = as designed). Drag to another key; release to stop."},
+        {wheel.getTooltip(),
+            "PITCH BEND: drag the wheel (it springs back) or use your MIDI pitch wheel. Double-click the numbers to set the range up / down (semitones)."},
+        {bar->legatoSwitch.getButtonText(), "LEGATO"},
+        {bar->alwaysSwitch.getButtonText(), "ALWAYS"},
+        {bar->glideLabel.getText(), "GLIDE"},
+    };
+    for (const auto& [actual, expected] : texts)
+        EXPECT_EQ (actual, juce::String (expected));
+}
