@@ -48,16 +48,20 @@ float peakMagnitude (const float* x, int from, int to)
     return peak;
 }
 
-// Audio thread: linear interpolation at phase * 1024, clamped into the table (NaN reads 0).
-float lookup (const float* table, double phase) noexcept
+// Audio thread: phase * 1024 clamped into the table (NaN reads 0).
+double tablePosition (double phase) noexcept
 {
     constexpr double lastPosition = 1279.999999;
-    double x = phase * period;
+    const double x = phase * period;
     if (! (x > 0.0))
-        x = 0.0;
-    else if (x > lastPosition)
-        x = lastPosition;
+        return 0.0;
+    return x > lastPosition ? lastPosition : x;
+}
 
+// Audio thread: linear interpolation at the clamped position.
+float lookup (const float* table, double phase) noexcept
+{
+    const double x = tablePosition (phase);
     const int i = (int) x;
     const double fraction = x - i;
     return (float) (table[i] + fraction * (table[i + 1] - table[i]));
@@ -67,13 +71,7 @@ float lookup (const float* table, double phase) noexcept
 // the top octave a straight line between two values loses; ends are held.
 float cubicLookup (const float* table, double phase) noexcept
 {
-    constexpr double lastPosition = 1279.999999;
-    double x = phase * period;
-    if (! (x > 0.0))
-        x = 0.0;
-    else if (x > lastPosition)
-        x = lastPosition;
-
+    const double x = tablePosition (phase);
     const int i = (int) x;
     const double t = x - i;
     const double p0 = table[i > 0 ? i - 1 : 0], p1 = table[i], p2 = table[i + 1];
