@@ -222,6 +222,30 @@ TEST_F (KeyBarTest, LegatoAndAlwaysUndoAndFollowTheHost)
     }
 }
 
+TEST_F (KeyBarTest, PillSwitchesShowTheirStateOnTheKnobSide)
+{
+    // 92 x 16: the 22 x 12 pill from (0, 2); its 7 px knob centred 6.5 px from the end it is at.
+    auto& sw = bar->legatoSwitch;
+    const struct
+    {
+        bool on;
+        int knobX, otherX;
+        juce::Colour knob, pill;
+    } cases[] {
+        {false, 6, 16, juce::Colour (0xffb8bcc2), juce::Colour (0xff1b1d20)},
+        {true, 15, 5, juce::Colour (0xff10231c), juce::Colour (0xe64cc4a6)},
+    };
+    for (const auto& c : cases)
+    {
+        sw.setToggleState (c.on, juce::dontSendNotification);
+        const auto image = sw.createComponentSnapshot (sw.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (image.getPixelAt (c.knobX, 8), c.knob) << c.on;
+        const auto pill = image.getPixelAt (c.otherX, 8);
+        EXPECT_EQ (pill.getAlpha(), c.pill.getAlpha()) << c.on;
+        EXPECT_NEAR (pill.getGreen(), c.pill.getGreen(), 2) << c.on;
+    }
+}
+
 TEST_F (KeyBarTest, WheelSendsOnlyWhenItsValueChanges)
 {
     // 44 px high: the centre at y 22, full scale 15 px above and below it.
