@@ -225,3 +225,48 @@ TEST_F (EditorPaint, PointReadouts)
     const auto at = probe().pointPos (1);
     EXPECT_GT (countLight (image, juce::Rectangle<float> (at.x + 12.0f, at.y - 24.0f, 120.0f, 16.0f).toNearestInt()), 10);
 }
+
+// Colours that switch at a threshold, on both sides of it: the lock lines (six locked points or
+// fewer) and a stage handle lit once its gain is off 0 dB. Expected colours are the palette
+// entries at the written alpha over the background, worked by hand.
+TEST_F (EditorPaint, LockLinesAndLitHandlesSwitchOnlyPastTheirThresholds)
+{
+    ed->setMode (EnvelopeEditor::harm);
+    const juce::uint32 background = 0xff1b1d20, lockLine = 0xff27473e; // accent at 0x40 over it
+    for (const int locked : {6, 7})
+    {
+        SCOPED_TRACE (locked);
+        EnvelopeSet set;
+        set.harm.kind = EnvelopeKind::amp;
+        set.harm.points.clear();
+        for (int i = 0; i <= 8; ++i)
+        {
+            EnvelopePoint p;
+            p.t = i == 8 ? 1.0f : 0.11f * (float) i;
+            p.v = 0.5f;
+            p.lock = i >= 1 && i <= locked;
+            set.harm.points.push_back (p);
+        }
+        publish (set);
+        const auto image = snapshot();
+        const int x = (int) probe().timeToX (0.33f); // the third locked point, off every grid line
+        EXPECT_TRUE (near (image.getPixelAt (x, 56), juce::Colour (locked <= 6 ? lockLine : background), 3))
+            << image.getPixelAt (x, 56).toDisplayString (true);
+    }
+
+    ed->setMode (EnvelopeEditor::amp);
+    const int x = (int) (probe().timeToX (probe().stageBoundaries().bodyEnd) + 6.0f);
+    // The handle's top row; the stem below it blends into the square a little, so the colour is
+    // told by which of the two it is nearer to.
+    const juce::Colour dim (0xff81868b), lit (0xff42a38b); // textDim or accent at 0.8 over the background
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
+    for (const float dB : {0.0f, 0.1f, -0.1f})
+    {
+        proc->setParameterValue ("tailGain", dB);
+        const auto pixel = snapshot().getPixelAt (x, 15);
+        const bool isLit = dB != 0.0f;
+        EXPECT_LT (distance (pixel, isLit ? lit : dim), 24) << dB << ": " << pixel.toDisplayString (true);
+        EXPECT_LT (distance (pixel, isLit ? lit : dim), distance (pixel, isLit ? dim : lit)) << dB;
+    }
+}
