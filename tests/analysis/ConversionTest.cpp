@@ -146,3 +146,26 @@ TEST_F (ConversionTest, AKickWithItsAttackDrawnSilentConvertsToSample)
         EXPECT_LT (worst, 0.05f) << name;
     }
 }
+
+// At a host rate other than 44.1 kHz the render, its file and the source sample all keep that
+// rate, so the converted kick is not retuned by the ratio of two rates.
+TEST_F (ConversionTest, AConversionAtAnotherHostRateKeepsThatRate)
+{
+    for (bool synthesis : {true, false})
+    {
+        SCOPED_TRACE (synthesis ? "synthesis" : "sample");
+        TamblorProcessor q;
+        q.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> render;
+        q.renderOffline (render, -1, 1.0f);
+        const auto rootBefore = q.getEnvelopeSet()->getRootNote (q.getParameterSnapshot());
+
+        ASSERT_EQ (synthesis ? q.convertToSynthesis() : q.convertToSample(), "");
+        ASSERT_TRUE (q.hasSourceSample());
+        EXPECT_EQ (source (q)->sampleRate, 48000.0);
+        EXPECT_EQ (source (q)->audio.getNumSamples(), render.getNumSamples());
+        // The analysed pitch ends where the designed one did: a sample read at 44.1 kHz would end
+        // about 1.5 semitones lower.
+        EXPECT_NEAR (q.getEnvelopeSet()->getRootNote (q.getParameterSnapshot()), rootBefore, 0.5f);
+    }
+}

@@ -326,3 +326,41 @@ TEST_F (ImportTest, ThePanelOpensAtTheStoredSplitAndReanalysesTheSource)
     EXPECT_EQ (processor->undoStack.size(), undoBefore + 1);
     EXPECT_TRUE (processor->hasSourceSample());
 }
+
+// The import panel's captions, tips, fonts and colours, written out.
+TEST_F (ImportTest, ThePanelKeepsItsOwnCaptionsTipsAndFonts)
+{
+    auto& panel = editor->importPanel;
+    const std::pair<juce::String, const char*> texts[] = {
+        {panel.sampleButton.getButtonText(), "SAMPLE"},
+        {panel.synthesisButton.getButtonText(), "SYNTHESIS"},
+        {panel.cancelButton.getButtonText(), "CANCEL"},
+        {panel.crossoverLabel.getText(), "CROSSOVER"},
+        {panel.crossoverValueLabel.getText(), "600 Hz"},
+        {panel.noCrossoverToggle.getButtonText(), "NO CROSSOVER (SAMPLER)"},
+        {panel.sampleButton.getTooltip(),
+            "The sub becomes pitch and amp curves; everything above the crossover goes to the click layer as a sample."},
+        {panel.synthesisButton.getTooltip(),
+            "The oscillator becomes the kick: it plays the whole thing itself, cycle by cycle, click included, exactly. The click layer starts empty, to draw into."},
+        {panel.noCrossoverToggle.getTooltip(),
+            "No analysis: the whole file plays as the click, the oscillator is off. Borvane is then a sampler for this kick."},
+    };
+    for (const auto& [actual, expected] : texts)
+        EXPECT_EQ (actual, juce::String (expected));
+
+    EXPECT_FALSE (panel.noCrossoverToggle.isVisible());
+    const auto caps = panel.crossoverLabel.getFont();
+    EXPECT_FLOAT_EQ (caps.getHeight(), 10.5f);
+    EXPECT_TRUE (caps.isBold());
+    EXPECT_EQ (panel.crossoverLabel.findColour (juce::Label::textColourId).getARGB(), 0xff9aa0a6u);
+    const auto value = panel.crossoverValueLabel.getFont();
+    EXPECT_EQ (value.getTypefaceName(), "Segoe UI");
+    EXPECT_FLOAT_EQ (value.getHeight(), 12.0f);
+    EXPECT_FALSE (value.isBold());
+    EXPECT_EQ (panel.crossoverValueLabel.getJustificationType(), juce::Justification::centredRight);
+
+    // 600 Hz sits at the middle of the slider.
+    EXPECT_NEAR (panel.crossoverSlider.valueToProportionOfLength (600.0), 0.5, 1.0e-6);
+    EXPECT_EQ (panel.crossoverSlider.getMinimum(), 100.0);
+    EXPECT_EQ (panel.crossoverSlider.getMaximum(), 3000.0);
+}

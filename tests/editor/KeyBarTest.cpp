@@ -222,6 +222,30 @@ TEST_F (KeyBarTest, LegatoAndAlwaysUndoAndFollowTheHost)
     }
 }
 
+TEST_F (KeyBarTest, PillSwitchesShowTheirStateOnTheKnobSide)
+{
+    // 92 x 16: the 22 x 12 pill from (0, 2); its 7 px knob centred 6.5 px from the end it is at.
+    auto& sw = bar->legatoSwitch;
+    const struct
+    {
+        bool on;
+        int knobX, otherX;
+        juce::Colour knob, pill;
+    } cases[] {
+        {false, 6, 16, juce::Colour (0xffb8bcc2), juce::Colour (0xff1b1d20)},
+        {true, 15, 5, juce::Colour (0xff10231c), juce::Colour (0xe64cc4a6)},
+    };
+    for (const auto& c : cases)
+    {
+        sw.setToggleState (c.on, juce::dontSendNotification);
+        const auto image = sw.createComponentSnapshot (sw.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (image.getPixelAt (c.knobX, 8), c.knob) << c.on;
+        const auto pill = image.getPixelAt (c.otherX, 8);
+        EXPECT_EQ (pill.getAlpha(), c.pill.getAlpha()) << c.on;
+        EXPECT_NEAR (pill.getGreen(), c.pill.getGreen(), 2) << c.on;
+    }
+}
+
 TEST_F (KeyBarTest, WheelSendsOnlyWhenItsValueChanges)
 {
     // 44 px high: the centre at y 22, full scale 15 px above and below it.
@@ -466,4 +490,25 @@ TEST (KeyBarSlide, OpensClosesAndTurnsBackWithoutAJump)
         EXPECT_FALSE (opening.empty());
     }
     freshSettings();
+}
+
+// Captions and tips of the key bar, written out.
+TEST_F (KeyBarTest, EveryPartKeepsItsOwnCaptionAndTip)
+{
+    const std::pair<juce::String, const char*> texts[] = {
+        {bar->glideSlider.getTooltip(),
+            "GLIDE: the time (ms) the pitch slides to a new key (LEGATO: while a note is still held; ALWAYS: every new note)."},
+        {bar->legatoSwitch.getTooltip(),
+            "LEGATO: a new key while a note is still held slides the pitch instead of restarting the kick."},
+        {bar->alwaysSwitch.getTooltip(),
+            "ALWAYS: glide on every note (portamento), not only on overlapping notes. Every new note starts on the previous key and slides to it in GLIDE ms (808 style)."},
+        {keys.getTooltip(), "Keyboard: click to play the kick on a key (C3 = as designed). Drag to another key; release to stop."},
+        {wheel.getTooltip(),
+            "PITCH BEND: drag the wheel (it springs back) or use your MIDI pitch wheel. Double-click the numbers to set the range up / down (semitones)."},
+        {bar->legatoSwitch.getButtonText(), "LEGATO"},
+        {bar->alwaysSwitch.getButtonText(), "ALWAYS"},
+        {bar->glideLabel.getText(), "GLIDE"},
+    };
+    for (const auto& [actual, expected] : texts)
+        EXPECT_EQ (actual, juce::String (expected));
 }

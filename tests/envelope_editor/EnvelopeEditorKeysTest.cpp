@@ -449,7 +449,8 @@ TEST_F (EditorKeys, SlopeItemsSetTheSlopeOfTheirOwnFilter)
     ed->curveIndex = 13;
     ed->setMode (EnvelopeEditor::knob);
     int ticked = -1;
-    for (juce::PopupMenu::MenuItemIterator it (probe().buildPointMenu (-1)); it.next();)
+    const auto menu = probe().buildPointMenu (-1); // the iterator keeps a reference to it
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (it.getItem().isTicked)
             ticked = it.getItem().itemID;
     EXPECT_EQ (ticked, 23);

@@ -122,6 +122,16 @@ TEST (SoundEdits, RootNoteAndTuning)
     EXPECT_NEAR (p->getParameterValue ("pitchOffset"), -0.35f, 1.0e-4f);
     EXPECT_NEAR (root(), 31.0f, 0.01f);
 
+    // With an offset already applied the root moves from where it sounds now: 31.35 + 3 = 34.35,
+    // so 36 needs 4.65 in all; tuning from 31.35 + 2.2 = 33.55 goes up to 34, not down to 33.
+    p->setParameterValue ("pitchOffset", 3.0f);
+    p->setRootNote (36.0f);
+    EXPECT_NEAR (p->getParameterValue ("pitchOffset"), 4.65f, 1.0e-4f);
+    p->setParameterValue ("pitchOffset", 2.2f);
+    p->tuneToNearestNote();
+    EXPECT_NEAR (p->getParameterValue ("pitchOffset"), 2.65f, 1.0e-4f);
+    p->setParameterValue ("pitchOffset", -0.35f);
+
     // Beyond two octaves the offset stops at 24 semitones.
     p->setRootNote (100.0f);
     EXPECT_FLOAT_EQ (p->getParameterValue ("pitchOffset"), 24.0f);

@@ -264,6 +264,17 @@ TEST (StateSettings, CrossedClickFiltersOpenUnlessTheKickFilterIsOn)
     s = proc.getParameterSnapshot();
     EXPECT_NEAR (s.clickHP, 200.0f, 0.05f) << "uncrossed filters pass";
     EXPECT_NEAR (s.clickLP, 3000.0f, 0.5f);
+
+    // Either side of meeting: equal values count as crossed, 1 % apart do not.
+    proc.setParameterValue ("clickHP", 1000.0f);
+    proc.setParameterValue ("clickLP", 1000.0f);
+    s = proc.getParameterSnapshot();
+    EXPECT_EQ (s.clickHP, 20.0f);
+    EXPECT_EQ (s.clickLP, 20000.0f);
+    proc.setParameterValue ("clickHP", 990.0f);
+    s = proc.getParameterSnapshot();
+    EXPECT_NEAR (s.clickHP, 990.0f, 0.05f);
+    EXPECT_NEAR (s.clickLP, 1000.0f, 0.05f);
 }
 
 TEST (StateSettings, SetParameterValueSnapsToTheRange)
@@ -310,6 +321,7 @@ TEST (StateSettings, NaturalKeyIsTheHomeKeyNearestMiddleC)
         { { { 0.0f, 440.0f } }, 57 },                    // A
         { { { 0.0f, 46.25f } }, 66 },                    // F#1: pitch class 6 stays above
         { { { 0.0f, 49.0f } }, 55 },                     // G1
+        { { { 0.0f, 50.78f } }, 56 },                    // MIDI 31.6 rounds up to G#, not down to G
         { { { 0.0f, 0.0f } }, 60 },                      // under 1 Hz counts as 1 Hz: MIDI -36
     };
     for (const auto& c : cases)
