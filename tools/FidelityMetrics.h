@@ -149,6 +149,8 @@ inline double pitchErrorCents (const std::vector<float>& recording, const std::v
     // Only where the recording has one fundamental to speak of: a cycle within 25 % of both its
     // neighbours. Where two partials overlap (an attack's burst meeting the body) or a swing dies
     // away, crossings come and go with the partials' phases, which a transposed table need not keep.
+    // The first cycle is left out too: the zero-phase low-pass rings ahead of the abrupt onset and
+    // moves its first crossing, by a different amount at another key.
     const auto steady = [&ta] (size_t i)
     {
         const auto near = [] (double a, double b) { return std::abs (a / b - 1.0) <= 0.25; };
@@ -161,7 +163,7 @@ inline double pitchErrorCents (const std::vector<float>& recording, const std::v
     {
         const auto [t, hz] = ta[i];
         const double other = trackAt (tb, t);
-        if (other > 0.0 && hz > 0.0 && steady (i))
+        if (other > 0.0 && hz > 0.0 && i > 0 && steady (i))
         {
             centsSum += std::abs (1200.0 * std::log2 (other / (hz * ratio)));
             ++count;

@@ -74,7 +74,7 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                     p.renderOffline (up, p.getKeyHome() + 5, 1.0f);
                     const double cents = fidelity::pitchErrorCents (recording, fidelity::monoOf (up), rate, audible,
                         std::exp2 (5.0 / 12.0));
-                    EXPECT_LT (cents, looseTransposed.count (file.getFileName()) > 0 ? 80.0 : 20.0) << what;
+                    EXPECT_LT (cents, looseTransposed.count (file.getFileName()) > 0 ? 60.0 : 20.0) << what;
                 }
             }
     }
