@@ -364,3 +364,26 @@ TEST_F (ImportTest, ThePanelKeepsItsOwnCaptionsTipsAndFonts)
     EXPECT_EQ (panel.crossoverSlider.getMinimum(), 100.0);
     EXPECT_EQ (panel.crossoverSlider.getMaximum(), 3000.0);
 }
+
+// The panel's card centred in the window (x0 = (980 - 560) / 2 = 210, y0 = (724 - 300) / 2 = 212),
+// its parts where they belong, the window dimmed around it.
+TEST_F (ImportTest, ThePanelLaysItsCardOutInTheMiddle)
+{
+    auto& panel = editor->importPanel;
+    ASSERT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 980, 724));
+    const std::pair<const char*, std::pair<juce::Rectangle<int>, juce::Rectangle<int>>> table[] = {
+        {"SAMPLE", {panel.sampleButton.getBounds(), {238, 284, 242, 40}}},
+        {"SYNTHESIS", {panel.synthesisButton.getBounds(), {500, 284, 242, 40}}},
+        {"CROSSOVER", {panel.crossoverLabel.getBounds(), {238, 342, 100, 18}}},
+        {"crossover value", {panel.crossoverValueLabel.getBounds(), {400, 342, 80, 18}}},
+        {"crossover slider", {panel.crossoverSlider.getBounds(), {238, 360, 242, 24}}},
+        {"CANCEL", {panel.cancelButton.getBounds(), {442, 477, 96, 26}}},
+    };
+    for (const auto& [what, rects] : table)
+        EXPECT_EQ (rects.first, rects.second) << what;
+
+    const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), false, 1.0f);
+    EXPECT_EQ (image.getPixelAt (100, 100).getARGB(), 0x8c000000u) << "dimmed around the card";
+    EXPECT_EQ (image.getPixelAt (750, 480).getARGB(), 0xff2e3136u) << "the card";
+    EXPECT_EQ (image.getPixelAt (205, 480).getARGB(), 0x8c000000u) << "left of the card";
+}
