@@ -149,3 +149,28 @@ TEST_F (SmallWidgetsTest, NoticeLaysOutItsButtonRow)
     EXPECT_GE (confirm.toggle.getWidth(), 0);
     EXPECT_GE (confirm.secondButton.getWidth(), 0);
 }
+
+// The notice's own texts, its message font and its card, written out.
+TEST_F (SmallWidgetsTest, NoticeKeepsItsTextsFontAndCard)
+{
+    widgets::DrawNotice notice;
+    notice.setBounds (0, 0, 380, 118);
+    EXPECT_EQ (notice.message.getText(), "You're still in DRAW.\nClick DRAW again when you're done drawing.");
+    EXPECT_EQ (notice.toggle.getButtonText(), "Don't show this again");
+    EXPECT_EQ (notice.primaryButton.getButtonText(), "OK");
+    EXPECT_EQ (notice.secondButton.getButtonText(), "CANCEL");
+    const auto font = notice.message.getFont();
+    EXPECT_EQ (font.getTypefaceName(), "Segoe UI");
+    EXPECT_FLOAT_EQ (font.getHeight(), 13.0f);
+    EXPECT_FALSE (font.isBold());
+    EXPECT_EQ (notice.message.findColour (juce::Label::textColourId).getARGB(), 0xffe8eaedu);
+    EXPECT_EQ (notice.message.getJustificationType(), juce::Justification::centred);
+
+    // Panel grey inside, an outline of the accent at 0xcc over it on the top edge (blended by hand).
+    const auto image = notice.createComponentSnapshot (notice.getLocalBounds(), false, 1.0f);
+    EXPECT_EQ (image.getPixelAt (8, 60).getARGB(), 0xff2e3136u);
+    const auto edge = image.getPixelAt (190, 0);
+    EXPECT_NEAR (edge.getRed(), 0x46, 2);
+    EXPECT_NEAR (edge.getGreen(), 0xa7, 2);
+    EXPECT_NEAR (edge.getBlue(), 0x90, 2);
+}
