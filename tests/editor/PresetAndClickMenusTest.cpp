@@ -583,3 +583,59 @@ TEST_F (MenuTest, AnOpenMenuIsNotRebuiltUnderIt)
         EXPECT_NE (menuLines (b.box), before);
     }
 }
+
+// Both save panels as the window opens them: their captions, field and button colours and
+// fonts, and the panel grey behind them, written out.
+TEST_F (MenuTest, BothSavePanelsKeepTheirCaptionsColoursAndFonts)
+{
+    openEditor();
+    const struct
+    {
+        std::function<void()> open;
+        std::function<juce::CallOutBox*()> box;
+        const char* caption;
+    } panels[] {
+        {[this] { editor->showSavePanel(); }, [this] { return editor->presetSaveBox.getComponent(); },
+            "PRESET NAME   (Folder/Name makes a category)"},
+        {[this] { editor->showClickSavePanel(); }, [this] { return editor->clickSaveBox.getComponent(); },
+            "CLICK NAME   (Folder/Name makes a category)"},
+    };
+    for (const auto& p : panels)
+    {
+        SCOPED_TRACE (p.caption);
+        p.open();
+        auto* box = p.box();
+        ASSERT_NE (box, nullptr);
+        ASSERT_GT (box->getNumChildComponents(), 0);
+        auto* panel = dynamic_cast<widgets::SavePanel*> (box->getChildComponent (0));
+        ASSERT_NE (panel, nullptr);
+
+        EXPECT_EQ (panel->label.getText(), juce::String (p.caption));
+        EXPECT_FLOAT_EQ (panel->label.getFont().getHeight(), 10.5f);
+        EXPECT_TRUE (panel->label.getFont().isBold());
+        EXPECT_EQ (panel->label.findColour (juce::Label::textColourId).getARGB(), 0xff9aa0a6u);
+        EXPECT_EQ (panel->saveButton.getButtonText(), "SAVE");
+        EXPECT_EQ (panel->saveButton.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff4cc4a6u);
+        EXPECT_EQ (panel->saveButton.findColour (juce::TextButton::textColourOffId).getARGB(), 0xff10231cu);
+        const struct
+        {
+            int id;
+            juce::uint32 colour;
+        } field[] {
+            {juce::TextEditor::backgroundColourId, 0xff1b1d20},
+            {juce::TextEditor::textColourId, 0xffe8eaed},
+            {juce::TextEditor::outlineColourId, 0xff3a3e44},
+            {juce::TextEditor::focusedOutlineColourId, 0xff4cc4a6},
+        };
+        for (const auto& f : field)
+            EXPECT_EQ (panel->nameEditor.findColour (f.id).getARGB(), f.colour) << f.id;
+        EXPECT_EQ (panel->nameEditor.getFont().getTypefaceName(), "Segoe UI");
+        EXPECT_FLOAT_EQ (panel->nameEditor.getFont().getHeight(), 13.0f);
+
+        const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), false, 1.0f);
+        EXPECT_EQ (image.getPixelAt (5, 90).getARGB(), 0xff2e3136u);
+
+        box->dismiss();
+        testing_helpers::pumpMessages (30);
+    }
+}
