@@ -174,3 +174,27 @@ TEST_F (SmallWidgetsTest, NoticeKeepsItsTextsFontAndCard)
     EXPECT_NEAR (edge.getGreen(), 0xa7, 2);
     EXPECT_NEAR (edge.getBlue(), 0x90, 2);
 }
+
+// Off, the "?" ring is the dim grey at 153 of 255 (230 under the mouse); on, the accent at full.
+TEST_F (SmallWidgetsTest, HelpToggleDimsWhenOffAndBrightensUnderTheMouse)
+{
+    widgets::HelpToggle toggle;
+    toggle.setBounds (0, 0, 20, 20);
+    toggle.setToggleState (true, juce::dontSendNotification);
+    const auto on = snap (toggle).getPixelAt (10, 1);
+
+    toggle.setToggleState (false, juce::dontSendNotification);
+    const auto off = snap (toggle).getPixelAt (10, 1);
+    toggle.setState (juce::Button::buttonOver);
+    const auto hovered = snap (toggle).getPixelAt (10, 1);
+
+    EXPECT_NEAR (on.getRed(), 0x4c, 3);
+    EXPECT_NEAR (on.getGreen(), 0xc4, 3);
+    for (const auto& [pixel, alpha] : {std::pair {off, 153.0f}, {hovered, 230.0f}})
+    {
+        EXPECT_NEAR (pixel.getRed(), 0x9a, 3);
+        EXPECT_NEAR (pixel.getGreen(), 0xa0, 3);
+        EXPECT_NEAR (pixel.getBlue(), 0xa6, 3);
+        EXPECT_NEAR ((float) pixel.getAlpha(), on.getAlpha() * alpha / 255.0f, 4.0f);
+    }
+}
