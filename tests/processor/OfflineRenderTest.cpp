@@ -198,3 +198,40 @@ TEST (OfflineRender, APrivateSystemTemporaryFolderHoldsBorvaneItself)
     EXPECT_EQ (folder, tmp.base.getChildFile ("Borvane"));
     EXPECT_TRUE (juce::File (makeProcessor()->exportTempWav (-1, 1.0f)).isAChildOf (folder));
 }
+
+// The master cuts and the click band stay out of the path at their open ends and come in just
+// past them: a render a hair inside the open end is the open render bit for bit, one just past
+// it is not.
+TEST (OfflineRender, CutsComeInOnlyPastTheirOpenEnds)
+{
+    const auto renderWith = [] (const char* id, float value, int kickFilter = 1)
+    {
+        auto p = makeProcessor();
+        p->setStateProperty ("kickFilter", kickFilter);
+        p->setParameterValue (id, value);
+        juce::AudioBuffer<float> out;
+        p->renderOffline (out, -1, 1.0f);
+        return out;
+    };
+    // With the kick filter the click filters shape the whole voice, without it the click alone.
+    const struct
+    {
+        const char* id;
+        int kickFilter;
+        float open, inside, past;
+    } cases[] {
+        {"masterHP", 1, 20.0f, 20.01f, 20.05f},
+        {"masterLP", 1, 17000.0f, 16995.0f, 16960.0f},
+        {"clickHP", 1, 20.0f, 20.9f, 21.2f},
+        {"clickLP", 1, 20000.0f, 19950.0f, 19850.0f},
+        {"clickHP", 0, 20.0f, 20.9f, 21.2f},
+        {"clickLP", 0, 20000.0f, 19950.0f, 19850.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + (c.kickFilter != 0 ? ", kick filter" : ", click only"));
+        const auto open = renderWith (c.id, c.open, c.kickFilter);
+        EXPECT_TRUE (testing_helpers::identicalAudio (renderWith (c.id, c.inside, c.kickFilter), open));
+        EXPECT_FALSE (testing_helpers::identicalAudio (renderWith (c.id, c.past, c.kickFilter), open));
+    }
+}
