@@ -247,6 +247,15 @@ TEST_F (LookTest, TooltipOpensAwayFromTheCornerAndStaysInside)
     EXPECT_EQ (topLeft.getX(), 122);
     EXPECT_EQ (topLeft.getY(), 108);
 
+    // On the parent's centre (490, 362) the tip still opens to the lower right; one pixel past
+    // it, to the upper left.
+    const auto atCentre = lf.getTooltipBounds (tip, {490, 362}, parent);
+    EXPECT_EQ (atCentre.getPosition(), juce::Point<int> (512, 370));
+    const auto pastCentre = lf.getTooltipBounds (tip, {491, 363}, parent);
+    EXPECT_EQ (pastCentre.getRight(), 491 - 12);
+    EXPECT_EQ (pastCentre.getBottom(), 363 - 8);
+    EXPECT_EQ (pastCentre.getWidth(), atCentre.getWidth());
+
     auto bottomRight = lf.getTooltipBounds (tip, {970, 715}, parent);
     EXPECT_LT (bottomRight.getRight(), 970 - 11);
     EXPECT_LT (bottomRight.getBottom(), 715 - 7);
