@@ -15,10 +15,11 @@ bool tryRead (const juce::File& file, juce::StringPairArray& out)
 {
     if (! file.existsAsFile())
         return true; // nothing stored yet: every key takes its default
-    if (! isReadableRegularFile (file) || file.getSize() > EditorSettings::maxFileBytes)
+    juce::MemoryBlock bytes;
+    if (! readWholeRegularFile (file, EditorSettings::maxFileBytes, bytes))
         return false;
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = juce::parseXML (bytes.toString());
     if (xml == nullptr || ! xml->hasTagName (rootTag))
         return false;
 

@@ -45,6 +45,39 @@ bool isReadableRegularFile (const juce::File& file)
     return file != juce::File() && isReadableRegularFile (file.getFullPathName());
 }
 
+bool readWholeRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
+{
+    out.reset();
+    if (file == juce::File())
+        return false;
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+
+    struct stat info
+    {
+    };
+    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxBytes;
+    char buffer[4096];
+    while (ok)
+    {
+        const auto got = ::read (fd, buffer, sizeof (buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            ok = got == 0;
+            break;
+        }
+        out.append (buffer, (size_t) got);
+        ok = (juce::int64) out.getSize() <= maxBytes;
+    }
+    ::close (fd);
+    if (! ok)
+        out.reset();
+    return ok;
+}
+
 juce::File childFileInside (const juce::File& folder, const juce::String& relativeName)
 {
     if (folder == juce::File() || relativeName.isEmpty() || relativeName.startsWithChar ('~') || juce::File::isAbsolutePath (relativeName) || relativeName.startsWithChar ('/'))

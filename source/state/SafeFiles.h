@@ -12,6 +12,11 @@
 bool isReadableRegularFile (const juce::String& path);
 bool isReadableRegularFile (const juce::File& file);
 
+// Reads a regular file of at most maxBytes through one open handle, so a file replaced by
+// another writer meanwhile is read whole, old or new (the framework's streams take the length
+// from the path). False when it is not a regular file, is larger, or cannot be read.
+bool readWholeRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out);
+
 // The file folder / relativeName for a name typed by the user ("Folder/Name" makes a subfolder),
 // or juce::File() when the name could leave the folder: empty, absolute, starting with "~", with
 // an empty, "." or ".." part, or passing through a symbolic link. The result lies inside folder.
