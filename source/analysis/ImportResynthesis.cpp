@@ -158,14 +158,17 @@ void TamblorProcessor::setOscShape (const OscShape& shape)
         return;
     }
 
-    // The state keeps the tables as analysed. A shape analysed to the kick's end plays as it is;
-    // one of the earlier kind plays a cleaned copy, as it always did.
-    parameters.state.setProperty (ids.oscShape, encodeOscShape (shape), nullptr);
+    // The state keeps the tables as analysed; a shape analysed to the kick's end is rounded first
+    // to the steps its compact form stores, and plays as it is. One of the earlier kind plays a
+    // cleaned copy, as it always did.
+    auto cleaned = std::make_shared<OscShape> (shape);
+    if (cleaned->playsWhole)
+        quantiseForStorage (*cleaned);
+    parameters.state.setProperty (ids.oscShape, encodeOscShape (*cleaned), nullptr);
     if (shape.playsWhole)
         parameters.state.setProperty (ids.oscShapeWhole, 1, nullptr);
     else
         parameters.state.removeProperty (ids.oscShapeWhole, nullptr);
-    auto cleaned = std::make_shared<OscShape> (shape);
     if (! cleaned->playsWhole)
         cleaned->trimBadCycles();
     cleaned->buildTail();

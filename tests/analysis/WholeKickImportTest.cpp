@@ -3,6 +3,7 @@
 #include "../../tools/FidelityMetrics.h"
 #include "state/WaveTableEncoding.h"
 
+#include <map>
 #include <set>
 
 using namespace import_test;
@@ -31,12 +32,23 @@ size_t stateBytes (TamblorProcessor& p)
 // whose body has two partials and a many-hit rave kick whose transposed attacks stray. They are
 // held to a looser bound so that they do not get worse.
 const std::set<juce::String> looseTransposed {"kick_hardcore01.ogg", "rave_kick01.ogg"};
+
+// A SYNTHESIS document's size in kB as the build before whole kicks saved it, which the whole kick
+// may at most double.
+const std::map<juce::String, double> earlierSynthesisKb {
+    {"kick01.ogg", 160.8}, {"kick02.ogg", 541.3}, {"kick03.ogg", 188.7}, {"kick04.ogg", 310.8},
+    {"kick_distorted01.ogg", 214.8}, {"kick_hard01.ogg", 348.4}, {"kick_hardcore01.ogg", 375.3},
+    {"kick_hiphop01.ogg", 136.4}, {"kick_long01.ogg", 1062.3}, {"kick_soft01.ogg", 1006.9},
+    {"kick_soft02.ogg", 118.9}, {"rave_kick01.ogg", 325.9}, {"rave_kick02.ogg", 275.1},
+    {"kick02_16bit.aiff", 458.6}, {"kick_distorted01_48k_float.wav", 219.2},
+    {"kick_hard01_stereo_24bit.wav", 314.0}, {"kick_long01.flac", 1035.9}, {"kick_soft02.mp3", 125.4}};
 } // namespace
 
 // Every shared kick, imported as SYNTHESIS and as SAMPLE, plays for as long as the recording is
 // audible and sounds like it over that whole length: level over time within 1 dB, spectrum
 // within 3 dB, fundamental within 10 cents; a SYNTHESIS kick keytracked 5 semitones up follows
-// the recording's pitch track transposed.
+// the recording's pitch track transposed. Its document is at most twice the size it was before
+// kicks played whole, and restores the very tables that play.
 TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
 {
     for (const char* folder : {"kicks", "formats"})
@@ -75,6 +87,18 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                     const double cents = fidelity::pitchErrorCents (recording, fidelity::monoOf (up), rate, audible,
                         std::exp2 (5.0 / 12.0));
                     EXPECT_LT (cents, looseTransposed.count (file.getFileName()) > 0 ? 60.0 : 20.0) << what;
+
+                    const auto earlier = earlierSynthesisKb.find (file.getFileName());
+                    ASSERT_NE (earlier, earlierSynthesisKb.end()) << what;
+                    EXPECT_LE ((double) stateBytes (p) / 1024.0, 2.0 * earlier->second) << what;
+
+                    const auto xml = p.createStateXml();
+                    ASSERT_NE (xml, nullptr);
+                    TamblorProcessor restored;
+                    restored.restoreState (*xml);
+                    ASSERT_NE (shape (restored), nullptr) << what;
+                    EXPECT_EQ (shape (restored)->cycleStarts, shape (p)->cycleStarts) << what;
+                    EXPECT_TRUE (shape (restored)->tables == shape (p)->tables) << what;
                 }
             }
     }

@@ -267,6 +267,138 @@ TEST (WaveTableEncoding, ReadsStridesAndRefusesMalformedBlocks)
     EXPECT_EQ (decodeOscShape ("5136.garbage"), nullptr);
 }
 
+// A shape that plays whole: a smooth period with a few harmonics, a noisy one, a silent one and
+// one whose guard runs past the period's peak.
+OscShape wholeShape()
+{
+    OscShape shape;
+    shape.playsWhole = true;
+    shape.cycleStarts = { 0.0f, 0.011f, 0.023f, 0.036f };
+    juce::Random random (7);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < OscShape::tableLength; ++i)
+        {
+            const double x = juce::MathConstants<double>::twoPi * i / OscShape::periodLength;
+            const double smooth = 0.9 * std::sin (x) + 0.1 * std::sin (3.0 * x + 0.4);
+            const float v = c == 0   ? (float) smooth
+                            : c == 1 ? random.nextFloat() * 1.6f - 0.8f
+                            : c == 2 ? 0.0f
+                                     : (float) (smooth * (i < OscShape::periodLength ? 1.0 : 1.4));
+            shape.tables.push_back (v);
+        }
+    return shape;
+}
+
+const float* table (const OscShape& shape, int cycle) { return shape.tables.data() + cycle * OscShape::tableLength; }
+
+float largestError (const OscShape& a, const OscShape& b, int cycle)
+{
+    float e = 0.0f;
+    for (int i = 0; i < OscShape::tableLength; ++i)
+        e = std::max (e, std::abs (table (a, cycle)[i] - table (b, cycle)[i]));
+    return e;
+}
+
+juce::MemoryBlock blockOf (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE (decodeBlockBase64 (text, block));
+    return block;
+}
+
+TEST (WaveTableEncoding, WholeShapesAreRoundedOnceAndRestoreExactlyInLittleSpace)
+{
+    const auto analysed = wholeShape();
+    auto rounded = analysed;
+    quantiseForStorage (rounded);
+
+    // Within half a step of 2^-16 of the peak for a smooth table; a noisy one is rounded well
+    // below its own sample-to-sample wiggle (about 0.8 here), and silence stays silent.
+    EXPECT_LE (largestError (analysed, rounded, 0), 1.0f / 131072.0f);
+    EXPECT_GT (largestError (analysed, rounded, 1), 0.0f);
+    EXPECT_LE (largestError (analysed, rounded, 1), 0.8f / 32.0f);
+    EXPECT_EQ (largestError (analysed, rounded, 2), 0.0f);
+    EXPECT_LE (largestError (analysed, rounded, 3), 1.4f / 131072.0f);
+
+    auto twice = rounded;
+    quantiseForStorage (twice);
+    EXPECT_EQ (twice.tables, rounded.tables);
+
+    const auto text = encodeOscShape (rounded);
+    const auto back = decodeOscShape (text);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->cycleStarts, rounded.cycleStarts);
+    EXPECT_EQ (back->tables, rounded.tables);
+    EXPECT_FALSE (back->legacy);
+
+    auto asFloats = rounded;
+    asFloats.playsWhole = false;
+    EXPECT_LT (text.length() * 3, encodeOscShape (asFloats).length()) << "the compact form holds a third or less";
+    const auto marker = blockOf (text);
+    ASSERT_GE (marker.getSize(), 8u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (marker.getData()), 0xbf800000u); // -1.0f: earlier readers refuse it
+
+    // Tables that were not rounded are written in floats, and so still restore as they are.
+    auto analysedAsFloats = analysed;
+    analysedAsFloats.playsWhole = false;
+    EXPECT_EQ (encodeOscShape (analysed), encodeOscShape (analysedAsFloats));
+    const auto unrounded = decodeOscShape (encodeOscShape (analysed));
+    ASSERT_NE (unrounded, nullptr);
+    EXPECT_EQ (unrounded->tables, analysed.tables);
+}
+
+TEST (WaveTableEncoding, RefusesDamagedCompactBlocks)
+{
+    auto rounded = wholeShape();
+    quantiseForStorage (rounded);
+    const auto good = blockOf (encodeOscShape (rounded));
+    ASSERT_NE (decodeOscShape (good.toBase64Encoding()), nullptr);
+
+    const size_t n = 4;
+    const size_t exponentAt = 8 + 4 * n, orderAt = exponentAt + n, kAt = orderAt + n;
+    const auto with = [&] (size_t at, juce::uint8 value)
+    {
+        auto b = good;
+        static_cast<juce::uint8*> (b.getData())[at] = value;
+        return b;
+    };
+    const auto withCount = [&] (juce::uint32 count)
+    {
+        auto b = good;
+        const auto le = juce::ByteOrder::swapIfBigEndian (count);
+        std::memcpy (static_cast<char*> (b.getData()) + 4, &le, 4);
+        return b;
+    };
+    auto truncated = good;
+    truncated.setSize (good.getSize() - 1);
+    auto longer = good;
+    longer.append ("\0", 1);
+    auto infiniteStart = good;
+    const float inf = std::numeric_limits<float>::infinity();
+    std::memcpy (static_cast<char*> (infiniteStart.getData()) + 8 + 4, &inf, 4);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    } bad[] {
+        { "no cycles", withCount (0) },
+        { "more cycles than the form holds", withCount (8193) },
+        { "more cycles than the block holds", withCount (40) },
+        { "the stream cut short", truncated },
+        { "a byte past the stream", longer },
+        { "an infinite start", infiniteStart },
+        { "a step exponent below the range", with (exponentAt, (juce::uint8) (juce::int8) -41) },
+        { "a step exponent above the range", with (exponentAt + 1, (juce::uint8) (juce::int8) -9) },
+        { "steps of 2^-10: values past 4", with (exponentAt, (juce::uint8) (juce::int8) -10) },
+        { "a third-order predictor", with (orderAt + 1, 3) },
+        { "a code parameter past 23", with (kAt, 24) },
+        { "the header alone", [] { juce::MemoryBlock b; b.append ("\0\0\x80\xbf\1\0\0\0", 8); return b; }() },
+    };
+    for (const auto& b : bad)
+        EXPECT_EQ (decodeOscShape (b.block.toBase64Encoding()), nullptr) << b.name;
+}
+
 //==============================================================================
 TEST (EmbeddedAudio, FlacStreamInStandardBase64)
 {
