@@ -482,3 +482,50 @@ TEST_F (ImportTest, UndoingAnEditStepDoesNotResplit)
     EXPECT_FLOAT_EQ (p.lastImportSplit, param ("importSplit"));
     EXPECT_EQ (p.redoStack.size(), 1u);
 }
+
+// The host's rate is not the file's: a 44.1 kHz kick imported while the host runs at 48 kHz
+// gives the same curves and the same top click as at 44.1 kHz, the click keeping the file's
+// rate; a SYNTHESIS click starts empty at the host's rate.
+TEST_F (ImportTest, AnImportAtAnotherHostRateAnalysesAtTheFilesRate)
+{
+    const auto file = kickFile ("Kick");
+    for (int choice : {0, 1})
+    {
+        SCOPED_TRACE (choice);
+        TamblorProcessor at44, at48;
+        at44.prepareToPlay (44100.0, 512);
+        at48.prepareToPlay (48000.0, 512);
+        ASSERT_EQ (at44.importSampleFile (file, choice), "");
+        ASSERT_EQ (at48.importSampleFile (file, choice), "");
+
+        EXPECT_EQ (source (at48)->sampleRate, 44100.0);
+        const auto& pitch44 = at44.getEnvelopeSet()->pitch.points;
+        const auto& pitch48 = at48.getEnvelopeSet()->pitch.points;
+        ASSERT_EQ (pitch48.size(), pitch44.size());
+        for (size_t i = 0; i < pitch44.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ (pitch48[i].t, pitch44[i].t) << i;
+            EXPECT_FLOAT_EQ (pitch48[i].v, pitch44[i].v) << i;
+        }
+        if (choice == 0)
+        {
+            EXPECT_EQ (click (at48)->sampleRate, 44100.0);
+            EXPECT_TRUE (identicalAudio (click (at48)->audio, click (at44)->audio));
+
+            // A re-split works on the stored source at its own rate too.
+            at44.setParameterValue ("importSplit", 300.0f);
+            at48.setParameterValue ("importSplit", 300.0f);
+            pumpMessages();
+            ASSERT_NE (click (at48), nullptr);
+            EXPECT_EQ (click (at48)->sampleRate, 44100.0);
+            EXPECT_TRUE (identicalAudio (click (at48)->audio, click (at44)->audio));
+            EXPECT_EQ (at48.getEnvelopeSet()->pitch.points.size(), at44.getEnvelopeSet()->pitch.points.size());
+            EXPECT_FLOAT_EQ (at48.getEnvelopeSet()->pitch.points.back().v, at44.getEnvelopeSet()->pitch.points.back().v);
+        }
+        else
+        {
+            EXPECT_EQ (click (at48)->sampleRate, 48000.0);
+            EXPECT_EQ (click (at48)->audio.getNumSamples(), 9600) << "0.2 s of silence at the host's rate";
+        }
+    }
+}

@@ -57,7 +57,10 @@ TEST_F (HeaderActionsTest, PlaySoundsTheHomeKeyAndHoldsItOnlyWhileKeytracking)
 
     // Keytracking: the release lets the key go, so a later legato key does not glide back to it.
     processor->setParameterValue ("keytrack", 1.0f);
-    const auto keytrackedHome = processor->getKeyHome(); // the key that suits the pitch curve
+    // The key bar moves the home key to the one that suits the pitch curve on its own timer;
+    // a user presses PLAY after that.
+    testing_helpers::pumpMessages (150);
+    const auto keytrackedHome = processor->getKeyHome();
     juce::Component& play = editor->playButton;
     const auto p = play.getLocalBounds().getCentre().toFloat();
     play.mouseDown (mouseEvent (play, p, p));
