@@ -155,22 +155,21 @@ void JackAudioDevice::start (juce::AudioIODeviceCallback* newCallback)
 
     if (newCallback != nullptr)
         newCallback->audioDeviceAboutToStart (this);
-
-    juce::AudioIODeviceCallback* old = nullptr;
-    {
-        const juce::SpinLock::ScopedLockType lock (callbackLock);
-        old = std::exchange (callback, newCallback);
-    }
-    if (old != nullptr)
-        old->audioDeviceStopped();
+    swapCallback (newCallback);
 }
 
 void JackAudioDevice::stop()
 {
+    swapCallback (nullptr);
+}
+
+// The process thread only tries this lock, so it never waits for the swap.
+void JackAudioDevice::swapCallback (juce::AudioIODeviceCallback* newCallback)
+{
     juce::AudioIODeviceCallback* old = nullptr;
     {
         const juce::SpinLock::ScopedLockType lock (callbackLock);
-        old = std::exchange (callback, nullptr);
+        old = std::exchange (callback, newCallback);
     }
     if (old != nullptr)
         old->audioDeviceStopped();

@@ -55,6 +55,7 @@ private:
     static int processCallback (jack_nframes_t numFrames, void* self);
     static void shutdownCallback (jack_status_t code, const char* reason, void* self);
     void process (int numFrames);
+    void swapCallback (juce::AudioIODeviceCallback* newCallback);
     void connectPorts (const juce::String& otherClient, bool ourOutputs);
 
     const JackLibrary& jack;
