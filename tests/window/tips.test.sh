@@ -23,29 +23,29 @@ changed() { # pixels that differ between two screenshots above the status strip 
 drive=(128 525) # the DRIVE knob
 
 # Rest on the knob: no tip at first, its tip after the delay, none again after the rest's limit.
-wd_at "${drive[@]}"
-sleep 0.4
-wd_shot "$BORVANE_SCRATCH/resting.png"
-sleep 2.1
-wd_shot "$BORVANE_SCRATCH/tip.png"
-n=$(changed "$BORVANE_SCRATCH/resting.png" "$BORVANE_SCRATCH/tip.png")
+# rest <name>: the pointer comes to rest on the knob; a shot at once and one after the tip's delay.
+rest() {
+    wd_at "${drive[@]}"
+    sleep 0.4
+    wd_shot "$BORVANE_SCRATCH/$1-resting.png"
+    sleep 2.1
+    wd_shot "$BORVANE_SCRATCH/$1-later.png"
+    changed "$BORVANE_SCRATCH/$1-resting.png" "$BORVANE_SCRATCH/$1-later.png"
+}
+
+n=$(rest knob)
 echo "pixels changed by the tip: $n"
 [ "$n" -ge 300 ] || { echo "no tip after resting on the knob"; exit 1; }
 sleep 4.5
 wd_shot "$BORVANE_SCRATCH/later.png"
-n=$(changed "$BORVANE_SCRATCH/resting.png" "$BORVANE_SCRATCH/later.png")
+n=$(changed "$BORVANE_SCRATCH/knob-resting.png" "$BORVANE_SCRATCH/later.png")
 echo "pixels still changed 7 s into the rest: $n"
 [ "$n" -le 50 ] || { echo "the tip stayed up"; exit 1; }
 
 # The size button's menu is open (a modal box): resting on the knob shows nothing.
 wd_park
 wd_click 940 22
-wd_at "${drive[@]}"
-sleep 0.4
-wd_shot "$BORVANE_SCRATCH/menu-resting.png"
-sleep 2.1
-wd_shot "$BORVANE_SCRATCH/menu-later.png"
-n=$(changed "$BORVANE_SCRATCH/menu-resting.png" "$BORVANE_SCRATCH/menu-later.png")
+n=$(rest menu)
 echo "pixels changed while the menu is open: $n"
 [ "$n" -le 50 ] || { echo "a tip opened over the open menu"; exit 1; }
 DISPLAY=$WD_DISPLAY xdotool key Escape
