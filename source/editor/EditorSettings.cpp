@@ -19,7 +19,7 @@ bool tryRead (const juce::File& file, juce::StringPairArray& out)
     if (! readWholeRegularFile (file, EditorSettings::maxFileBytes, bytes))
         return false;
 
-    const auto xml = juce::parseXML (bytes.toString());
+    const auto xml = juce::parseXML (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
     if (xml == nullptr || ! xml->hasTagName (rootTag))
         return false;
 

@@ -6,9 +6,10 @@
 std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
 {
     constexpr juce::int64 maxPresetBytes = 64 * 1024 * 1024;
-    if (! isReadableRegularFile (file) || file.getSize() > maxPresetBytes)
+    juce::MemoryBlock bytes;
+    if (! readWholeRegularFile (file, maxPresetBytes, bytes))
         return {};
-    return parseStateDocumentText (file.loadFileAsString());
+    return parseStateDocumentText (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
 }
 
 bool writePresetDocument (const juce::File& file, const juce::XmlElement& xml)
