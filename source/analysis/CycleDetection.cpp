@@ -79,3 +79,91 @@ CycleScan detectCycles (const std::vector<float>& crossings, const float* work, 
 
     return scan;
 }
+
+namespace
+{
+// Share of the signal's energy between two crossings (sample positions) that one sine over that
+// span carries: near 1 for one cycle of a fundamental, near 0 for two.
+float fundamentalShare (const float* work, int n, float from, float to)
+{
+    const int first = juce::jmax (0, (int) std::ceil (from)), last = juce::jmin (n - 1, (int) std::floor (to));
+    if (last - first < 4)
+        return 0.0f;
+    double re = 0.0, im = 0.0, energy = 0.0;
+    const double w = juce::MathConstants<double>::twoPi / (double) (to - from);
+    for (int i = first; i <= last; ++i)
+    {
+        const double x = work[i], a = w * (i - from);
+        re += x * std::cos (a);
+        im += x * std::sin (a);
+        energy += x * x;
+    }
+    const int count = last - first + 1;
+    const double amp2 = 4.0 * (re * re + im * im) / ((double) count * count);
+    return energy > 0.0 ? (float) (0.5 * amp2 * count / energy) : 0.0f;
+}
+} // namespace
+
+void joinSplitCycles (std::vector<CycleRecord>& cycles, const float* work, int n, float sampleRate)
+{
+    const auto period = [] (const CycleRecord& c) { return c.endCrossing - c.startCrossing; };
+    const auto near = [] (float a, float b) { return b > 0.0f && std::abs (a / b - 1.0f) <= 0.25f; };
+
+    std::vector<CycleRecord> joined;
+    joined.reserve (cycles.size());
+    for (size_t i = 0; i < cycles.size();)
+    {
+        size_t count = 1;
+        if (! joined.empty())
+        {
+            const float before = period (joined.back());
+            for (size_t m = 2; m <= 3 && i + m <= cycles.size(); ++m)
+            {
+                bool shortCycles = true;
+                float sum = 0.0f;
+                for (size_t k = i; k < i + m; ++k)
+                {
+                    shortCycles = shortCycles && period (cycles[k]) < 0.75f * before;
+                    sum += period (cycles[k]);
+                }
+                if (! shortCycles)
+                    break;
+                // A new hit rises out of a quieter cycle: its fast first cycles are not split ones.
+                float groupPeak = 0.0f;
+                for (size_t k = i; k < i + m; ++k)
+                    groupPeak = juce::jmax (groupPeak, cycles[k].peak);
+                if (groupPeak > 3.0f * joined.back().peak)
+                    break;
+                const bool fitsAfter = i + m < cycles.size() && period (cycles[i + m]) >= 0.75f * before
+                                       && near (sum, period (cycles[i + m]));
+                if (! (near (sum, before) || fitsAfter))
+                    continue;
+                // Joined, the span must be one cycle of a fundamental, which none of its parts is.
+                const float joinedShare = fundamentalShare (work, n, cycles[i].startCrossing, cycles[i + m - 1].endCrossing);
+                bool partsLess = joinedShare >= 0.5f;
+                for (size_t k = i; k < i + m && partsLess; ++k)
+                    partsLess = fundamentalShare (work, n, cycles[k].startCrossing, cycles[k].endCrossing) < joinedShare;
+                if (partsLess)
+                {
+                    count = m;
+                    break;
+                }
+            }
+        }
+
+        CycleRecord c = cycles[i];
+        for (size_t k = i + 1; k < i + count; ++k)
+        {
+            c.endCrossing = cycles[k].endCrossing;
+            c.peak = juce::jmax (c.peak, cycles[k].peak);
+        }
+        if (count > 1)
+        {
+            c.middleTime = (c.startCrossing + c.endCrossing) * 0.5f / sampleRate;
+            c.frequency = sampleRate / juce::jmax (c.endCrossing - c.startCrossing, 1.0e-3f);
+        }
+        joined.push_back (c);
+        i += count;
+    }
+    cycles = std::move (joined);
+}

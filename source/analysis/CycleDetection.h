@@ -29,3 +29,13 @@ struct CycleScan
 // drops trailing cycles that jump by more than 25 % from the one before. maxWork = largest |work|.
 CycleScan detectCycles (const std::vector<float>& crossings, const float* work, int n, float maxWork,
     float sampleRate, bool precise);
+
+// Joins cycles that split one cycle of the kick (a strong partial crossing zero between two of
+// the fundamental's crossings): two or three consecutive cycles, each under 0.75 of the period
+// before them, whose periods add up to within 25 % of it (or of the period after them, when that
+// one is not short too) become one, unless they peak at more than 3 times the cycle before (a new
+// hit) or the joined span is not one cycle of a fundamental (one sine over it carries less than
+// half its energy, or no more than over one of its parts). A split cycle's table holds only part
+// of a period, which at another pitch repeats or skips and so plays a pitch the recording never
+// had, and its pitch point shows a pitch the kick does not have.
+void joinSplitCycles (std::vector<CycleRecord>& cycles, const float* work, int n, float sampleRate);

@@ -298,6 +298,9 @@ AnalysisResult& analyseSample (AnalysisResult& out, const juce::AudioBuffer<floa
         scan.lastEnd = scan.cycles.back().endCrossing / srf;
     }
 
+    if (precise)
+        joinSplitCycles (scan.cycles, work.data(), n, srf);
+
     // The kick lasts as long as the recording is audible.
     const float length = (float) n / srf; // seconds
     out.lengthMs = 1000.0f * length;

@@ -70,6 +70,7 @@ void TamblorProcessor::commitEnvelopeSet (EnvelopeSet set)
     // Phase locks depend on the note's length in seconds and on the rate the voice runs at.
     const float lengthSeconds = juce::jmax (getParameterSnapshot().length * 0.001f, 0.01f);
     set.pitch.computePhaseLocks (lengthSeconds, currentSampleRate, set.phaseLocks, nullptr);
+    set.findHitStarts (std::atomic_load (&oscShape).get(), lengthSeconds);
 
     set.keyFromTime = -1.0f;
     for (const auto& p : set.pitch.points)

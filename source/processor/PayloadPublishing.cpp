@@ -24,6 +24,10 @@ void TamblorProcessor::publishOscShape (std::shared_ptr<OscShape> shape)
 
     liveShape.store (shape.get());
     retiredPayloads.retire (std::atomic_exchange (&oscShape, std::move (shape)));
+
+    // The curves' hit starts come from the shape's cycles.
+    if (const auto set = getEnvelopeSet())
+        commitEnvelopeSet (*set);
 }
 
 void TamblorProcessor::publishEnvelopeSet (std::shared_ptr<const EnvelopeSet> set)

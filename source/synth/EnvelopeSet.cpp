@@ -2,6 +2,7 @@
 
 #include "synth/ParameterSnapshot.h"
 #include "synth/EnvelopeCursor.h"
+#include "synth/OscShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,52 @@ StageBoundaries EnvelopeSet::getStageBoundaries() const noexcept
     b.punchEnd = std::max (findPitchCrossing (pitch, b.attackEnd, hzPunch), b.attackEnd);
     b.bodyEnd = std::max (findPitchCrossing (pitch, b.punchEnd, hzBody), b.punchEnd);
     return b;
+}
+
+void EnvelopeSet::findHitStarts (const OscShape* shape, float lengthSeconds)
+{
+    hitStarts.clear();
+    if (shape == nullptr || ! shape->playsWhole || shape->isEmpty() || ! (lengthSeconds > 0.0f)
+        || shape->cyclePeaks.size() != shape->cycleStarts.size())
+        return;
+
+    const auto& starts = shape->cycleStarts;
+    const size_t count = starts.size();
+    std::vector<float> level (count);
+    EnvelopeCursor cursor (amp);
+    float loudest = 0.0f;
+    for (size_t k = 0; k < count; ++k)
+    {
+        level[k] = shape->cyclePeaks[k] * std::max (0.0f, cursor.value (starts[k] / lengthSeconds));
+        loudest = std::max (loudest, level[k]);
+    }
+
+    constexpr float riseGain = 7.943f; // 18 dB
+    constexpr double quietFrom = 0.035, quietTo = 0.005, apart = 0.05;
+    double lastHit = -1.0e9;
+    for (size_t i = 1; i < count; ++i)
+    {
+        const double at = starts[i];
+        if (! (level[i] >= 0.1f * loudest) || at - lastHit < apart)
+            continue;
+
+        float quiet = 0.0f;
+        bool before = false;
+        size_t first = i;
+        for (size_t k = i; k-- > 0 && (double) starts[k] >= at - quietFrom;)
+            if ((double) starts[k] < at - quietTo)
+            {
+                quiet = std::max (quiet, level[k]);
+                before = true;
+            }
+        if (! before || ! (level[i] > riseGain * quiet))
+            continue;
+        for (size_t k = i; k-- > 1 && (double) starts[k] >= at - quietTo;)
+            if (level[k] > 2.0f * quiet)
+                first = k;
+        lastHit = starts[first];
+        hitStarts.push_back (lastHit);
+    }
 }
 
 float EnvelopeSet::getRootNote (const ParameterSnapshot& p) const noexcept

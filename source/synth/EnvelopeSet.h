@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+class OscShape;
+
 struct ParameterSnapshot;
 
 // Every curve of one sound and what the audio thread derives from them. The processor publishes
@@ -26,6 +28,7 @@ struct EnvelopeSet
     std::array<Envelope, numCurves> curves; // knob values normalised 0..1 through the knob's range
     std::array<bool, numCurves> curveActive {}; // set on publishing; inactive curves leave the knob in charge
     std::vector<PhaseLockSegment> phaseLocks;   // for the current length and rate, rebuilt on publishing
+    std::vector<double> hitStarts;              // seconds: starts of the wave-table cycles that begin a later hit, rebuilt on publishing
     float hzAttack = 4000.0f; // pitch (Hz) at which the attack stage ends
     float hzPunch = 262.0f;   // ... the punch stage
     float hzBody = 65.0f;     // ... the body stage
@@ -34,6 +37,13 @@ struct EnvelopeSet
     // Where the pitch curve falls through the three thresholds, each search starting where the
     // previous stage ended. Real-time safe (about 1200 curve reads).
     StageBoundaries getStageBoundaries() const noexcept;
+
+    // Fills hitStarts for a shape that plays whole in a note of lengthSeconds. A cycle's level is
+    // its peak times the amp curve where it starts; a hit is a cycle that reaches 10 % of the
+    // loudest level and lies 18 dB above the cycles starting in the 30 ms that end 5 ms before
+    // it, and it starts at the first of those 5 ms's cycles rising above them (the rule the
+    // analysis finds a recording's later hits by). Hits lie at least 50 ms apart. Message thread.
+    void findHitStarts (const OscShape* shape, float lengthSeconds);
 
     // The kick's root note as a fractional MIDI note: where the pitch curve ends (50 Hz without
     // points), moved by the snapshot's pitchOffset.

@@ -275,8 +275,13 @@ void OscShape::trimBadCycles()
 void OscShape::buildTail()
 {
     hasTail = false;
+    cyclePeaks.clear();
     if (isEmpty())
         return;
+
+    cyclePeaks.reserve (cycleStarts.size());
+    for (int i = 0; i < (int) cycleStarts.size(); ++i)
+        cyclePeaks.push_back (peakMagnitude (cycleTable (i), 0, period));
 
     // The last cycle's fit, or the second-last's when the last one jumps or collapses.
     const int c = (int) cycleStarts.size();

@@ -54,8 +54,8 @@ public:
     // Message thread; run on a copy of a shape that does not play whole before it is published.
     void trimBadCycles();
 
-    // Fits the tail model (tailAmp, tailPhase, hasTail, tailWave) from the last cycles.
-    // Message thread.
+    // Fits the tail model (tailAmp, tailPhase, hasTail, tailWave) from the last cycles and
+    // measures every cycle's peak (cyclePeaks). Message thread.
     void buildTail();
 
     std::vector<float> cycleStarts; // seconds from the note start, ascending
@@ -66,6 +66,7 @@ public:
     float tailPhase = 0.0f;         // phase of the tail model's fundamental, radians
     bool hasTail = false;           // a tail model exists (tailAmp > 1e-4)
     std::vector<float> tailWave;    // one period of the tail in tableLength values, peak 1, or empty
+    std::vector<float> cyclePeaks;  // largest |value| of each cycle's period
 
 private:
     const float* cycleTable (int cycle) const noexcept; // null outside tables

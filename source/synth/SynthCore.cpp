@@ -400,6 +400,7 @@ void SynthCore::startVoice (int note, float velocity, const ParameterSnapshot& p
     v.time = 0.0;
     v.phase = v.lastPhase = startPhase;
     v.cycle = v.prevCycle = -1;
+    v.nextHit = 0;
     v.inTail = v.prevIsTail = false;
     v.fadeTime = -1.0;
     v.velocity = velocity;

@@ -52,6 +52,7 @@ public:
         bool prevIsTail = false;                   // the crossfade runs from the last cycle into the tail model
         float tailOffset = 0.0f, tailScale = 1.0f; // match of the tail model to the last cycle
         bool inTail = false;
+        int nextHit = 0;        // first of the shape's hit starts not yet reached
         float glideFrom = 0.0f, glideTo = 0.0f; // semitones relative to keyHome
         double glideStart = -1.0;               // voice time at which the glide began, -1 none
         double lastPhase = 0.0;

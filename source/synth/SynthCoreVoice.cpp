@@ -76,9 +76,10 @@ struct OscSample
 
 // Audio thread: one sample of wave-table playback at the voice's phase, choosing the cycle by the
 // note time at every phase wrap, crossfading out of the previous cycle over the first 0.225 of
-// the new one and handing over to the tail model after the last cycle.
+// the new one and handing over to the tail model after the last cycle. Transposed, a later hit
+// restarts the cycle at its own start.
 OscSample playWaveTable (SynthCore::VoiceState& v, const OscShape& shape, double rate, EnvelopeCursor& ampCurve,
-    float u) noexcept
+    float u, bool transposed, const std::vector<double>& hitStarts) noexcept
 {
     const auto& starts = shape.cycleStarts;
     const int c = (int) starts.size();
@@ -94,6 +95,25 @@ OscSample playWaveTable (SynthCore::VoiceState& v, const OscShape& shape, double
         }
         return ampAtU;
     };
+
+    if (transposed && v.cycle >= 0)
+    {
+        // Away from the analysed pitch the oscillator reaches a later hit at any phase, which
+        // would move the hit's attack by up to a cycle: the hit's cycle starts when the
+        // recording's does (the quiet end of the hit before hides the jump).
+        while (v.nextHit < (int) hitStarts.size() && hitStarts[(size_t) v.nextHit] <= v.time)
+        {
+            ++v.nextHit;
+            const int hit = shape.cycleIndexAt (v.time);
+            if (hit >= 0 && (hit != v.cycle || v.phase > 0.02) && std::abs (v.time - starts[(size_t) hit]) < 1.5 / rate)
+            {
+                v.phase = v.lastPhase = 0.0;
+                v.cycle = hit;
+                v.prevCycle = -1;
+                v.cycleAmp = amp();
+            }
+        }
+    }
 
     if ((v.cycle < 0 && ! v.inTail) || v.phase < v.lastPhase)
     {
@@ -242,6 +262,8 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
     size_t lock = 0;
 
     const OscShape* shape = oscShape != nullptr && ! oscShape->isEmpty() ? oscShape.get() : nullptr;
+    // A kick analysed whole, played away from the pitch it was analysed at.
+    const bool transposed = shape != nullptr && shape->playsWhole && (pitchPerSample || fixedRatio != 1.0f);
     if (shape != nullptr)
     {
         // A shape replaced during the note may have fewer cycles: choose again.
@@ -578,8 +600,9 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
             for (int j = 0; j < numOsc; ++j)
             {
                 v.time = time[j];
+                const bool away = transposed && (pitchPerSample ? ratio[j] != 1.0f : fixedRatio != 1.0f);
+                const auto w = playWaveTable (v, *shape, rate, ampCurve, uf[j], away, env.hitStarts);
                 phase[j] = v.phase;
-                const auto w = playWaveTable (v, *shape, rate, ampCurve, uf[j]);
                 s[j] = w.s;
                 a[j] = w.a;
                 tableInUse[j] = v.cycle >= 0 || v.inTail;

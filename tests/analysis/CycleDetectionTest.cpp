@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -126,5 +128,76 @@ TEST (CycleDetection, TrailingJumpsAreDroppedDownToThreeCycles)
         const auto scan = cycles.scan (false);
         ASSERT_EQ (scan.cycles.size(), c.kept);
         EXPECT_FLOAT_EQ (scan.lastEnd, scan.cycles.back().endCrossing / rate);
+    }
+}
+
+// A cycle whose strong second harmonic crosses zero once more is one cycle, not two: the pair is
+// joined back into one. Two real cycles an octave up, or a new louder hit's fast first cycles,
+// stay as they are.
+TEST (CycleDetection, CyclesSplitByAPartialAreJoined)
+{
+    constexpr double twoPi = 2.0 * 3.14159265358979;
+    struct Case
+    {
+        const char* name;
+        std::function<float (int)> sample;
+        int samples;
+        bool joins; // true: every cycle comes out 441 samples long; false: the cycles stay as found
+    };
+    // 100 Hz, with a second harmonic of 0.8 in cycles 4 and 5 (the crossing between its two
+    // halves splits each of them).
+    const auto split = [=] (int i)
+    {
+        const double t = i / 441.0;
+        const double h = t >= 4.0 && t < 6.0 ? 0.8 : 0.0;
+        return (float) (0.5 * (std::sin (twoPi * t) + h * std::sin (2.0 * twoPi * t)));
+    };
+    const auto octave = [=] (int i)
+    {
+        return (float) (i < 4 * 441 ? 0.5 * std::sin (twoPi * i / 441.0) : 0.5 * std::sin (twoPi * (4.0 + 2.0 * (i / 441.0 - 4.0))));
+    };
+    // A quiet 175 Hz cycle, then a hit three times as fast, 20 times as loud.
+    const auto hit = [=] (int i)
+    {
+        return (float) (i < 252 ? 0.05 * std::sin (twoPi * i / 252.0) : std::sin (twoPi * (i - 252) / 84.0));
+    };
+    const Case cases[] {
+        {"split by a partial", split, 8 * 441, true},
+        {"an octave up", octave, 6 * 441, false},
+        {"a new hit", hit, 252 + 4 * 84, false},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> work ((size_t) c.samples + 1, 0.0f);
+        for (int i = 0; i < c.samples; ++i)
+            work[(size_t) i] = c.sample (i);
+        const auto crossings = findUpwardCrossings (work.data(), (int) work.size(), 0.0);
+        auto scan = detectCycles (crossings, work.data(), (int) work.size(), 1.0f, rate, true);
+        const auto periodsOf = [] (const std::vector<CycleRecord>& cycles)
+        {
+            std::vector<int> periods;
+            for (const auto& cycle : cycles)
+                periods.push_back ((int) std::lround (cycle.endCrossing - cycle.startCrossing));
+            return periods;
+        };
+        const auto found = periodsOf (scan.cycles);
+        ASSERT_GE (found.size(), 4u) << c.name;
+
+        joinSplitCycles (scan.cycles, work.data(), (int) work.size(), rate);
+        const auto periods = periodsOf (scan.cycles);
+        if (c.joins)
+        {
+            ASSERT_GT (found.size(), periods.size()) << c.name << ": the partial must split cycles";
+            for (size_t k = 0; k < periods.size(); ++k)
+            {
+                EXPECT_NEAR (periods[k], 441, 2) << c.name << ": " << ::testing::PrintToString (periods);
+                EXPECT_NEAR (scan.cycles[k].frequency, 100.0f, 0.5f) << c.name << " cycle " << k;
+                EXPECT_NEAR (scan.cycles[k].middleTime * rate, 0.5f * (scan.cycles[k].startCrossing + scan.cycles[k].endCrossing), 0.01f);
+            }
+        }
+        else
+        {
+            EXPECT_EQ (periods, found) << c.name;
+        }
     }
 }

@@ -4,7 +4,6 @@
 #include "state/WaveTableEncoding.h"
 
 #include <map>
-#include <set>
 
 using namespace import_test;
 
@@ -27,11 +26,6 @@ size_t stateBytes (TamblorProcessor& p)
     p.getStateInformation (state);
     return state.getSize();
 }
-
-// Kicks whose transposed pitch is not yet within the bound the others meet: a distorted kick
-// whose body has two partials and a many-hit rave kick whose transposed attacks stray. They are
-// held to a looser bound so that they do not get worse.
-const std::set<juce::String> looseTransposed {"kick_hardcore01.ogg", "rave_kick01.ogg"};
 
 // A SYNTHESIS document's size in kB as the build before whole kicks saved it, which the whole kick
 // may at most double.
@@ -86,7 +80,7 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                     p.renderOffline (up, p.getKeyHome() + 5, 1.0f);
                     const double cents = fidelity::pitchErrorCents (recording, fidelity::monoOf (up), rate, audible,
                         std::exp2 (5.0 / 12.0));
-                    EXPECT_LT (cents, looseTransposed.count (file.getFileName()) > 0 ? 60.0 : 20.0) << what;
+                    EXPECT_LT (cents, 20.0) << what;
 
                     const auto earlier = earlierSynthesisKb.find (file.getFileName());
                     ASSERT_NE (earlier, earlierSynthesisKb.end()) << what;

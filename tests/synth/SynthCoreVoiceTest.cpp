@@ -739,3 +739,71 @@ TEST (SynthCoreVoice, StageGainsShapeTheVoice)
             ASSERT_NEAR (staged.getSample (0, i), flatStages.getSample (0, i) * gain, 1.0e-6f) << st.db << " dB at " << i;
     }
 }
+
+TEST (SynthCoreVoice, TransposedALaterHitStartsWhenTheRecordingsDoes)
+{
+    // Two hits of 100 Hz sine cycles with a stretch 60 dB down between them, as an analysed
+    // recording that plays whole. Keytracked 5 semitones up the oscillator reaches the second hit
+    // 0.7 of a cycle into one of its own; the hit must still start at its own time, in phase.
+    auto shape = std::make_shared<OscShape>();
+    for (int c = 0; c < 30; ++c)
+    {
+        shape->cycleStarts.push_back (0.01f * (float) c);
+        const float level = c >= 10 && c < 20 ? 0.001f : 1.0f;
+        for (int k = 0; k < OscShape::tableLength; ++k)
+            shape->tables.push_back (level * (float) std::sin (2.0 * pi * k / OscShape::periodLength));
+    }
+    shape->playsWhole = true;
+    shape->buildTail();
+
+    OfflineRig rig;
+    plainSine (rig.p, rig.env, 100.0f, 400.0f);
+    rig.p.keytrack = true;
+    rig.p.keyHome = 36;
+    rig.env.findHitStarts (shape.get(), 0.4f);
+    ASSERT_EQ (rig.env.hitStarts.size(), 1u);
+    EXPECT_NEAR (rig.env.hitStarts[0], 0.2, 1.0e-6);
+    rig.core.setOscShape (shape);
+
+    const double hz = 100.0 * std::exp2 (5.0 / 12.0);
+    const auto up = rig.note (41);
+    ASSERT_TRUE (allFinite (up));
+    const int from = 8820; // 0.2 s
+    const float gain = peakOf (up, 0, 4410);
+    ASSERT_GT (gain, 0.1f);
+    for (int i = from + 1; i < from + 441; ++i)
+        ASSERT_NEAR (up.getSample (0, i) / gain, std::sin (2.0 * pi * hz * (i - from) / 44100.0), 0.02) << i;
+
+    // Which cycles count as a hit: a rise of 18 dB over the 30 ms ending 5 ms before it, to 10 %
+    // of the loudest, 5 ms or more into the note; a shape analysed before whole kicks has none.
+    struct Case
+    {
+        const char* name;
+        float quiet;     // level of cycles 10..19
+        float second;    // level of cycles 20..29
+        bool playsWhole;
+        size_t hits;
+    };
+    const Case cases[] {
+        {"a rise of 60 dB", 0.001f, 1.0f, true, 1},
+        {"a rise of 12 dB", 0.25f, 1.0f, true, 0},
+        {"a second hit 26 dB down", 0.001f, 0.05f, true, 0},
+        {"an earlier shape", 0.001f, 1.0f, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        OscShape s;
+        for (int k = 0; k < 30; ++k)
+        {
+            s.cycleStarts.push_back (0.01f * (float) k);
+            const float level = k < 10 ? 1.0f : k < 20 ? c.quiet : c.second;
+            s.tables.insert (s.tables.end(), (size_t) OscShape::tableLength, level);
+        }
+        s.playsWhole = c.playsWhole;
+        s.buildTail();
+        EnvelopeSet env;
+        env.amp = makeFlatEnvelope (1.0f);
+        env.findHitStarts (&s, 0.4f);
+        EXPECT_EQ (env.hitStarts.size(), c.hits) << c.name;
+    }
+}
