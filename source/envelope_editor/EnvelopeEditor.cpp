@@ -68,7 +68,7 @@ void EnvelopeEditor::refreshFromProcessor()
 
     const bool gestureUnderWay = draggedPoint >= 0 || draggedBend >= 0;
     std::vector<EnvelopePoint> before;
-    if (gestureUnderWay)
+    if (gestureUnderWay || ! selection.empty())
         before = currentCurve().points;
 
     envelopes = *published;
@@ -95,6 +95,27 @@ void EnvelopeEditor::refreshFromProcessor()
         }
         if (! same)
             endGesture();
+    }
+
+    // The selection names points, not places in the list: after an undo that removed or moved
+    // points, the points still there stay selected and no other point takes a removed one's place.
+    if (! selection.empty())
+    {
+        const auto& now = currentCurve().points;
+        std::set<int> kept;
+        for (int i : selection)
+        {
+            if (i < 0 || i >= (int) before.size())
+                continue;
+            for (int j = 0; j < (int) now.size(); ++j)
+                if (std::abs (now[(size_t) j].t - before[(size_t) i].t) < 1.0e-6f
+                    && std::abs (now[(size_t) j].v - before[(size_t) i].v) <= 0.005f * juce::jmax (std::abs (before[(size_t) i].v), 1.0f))
+                {
+                    kept.insert (j);
+                    break;
+                }
+        }
+        selection = std::move (kept);
     }
 
     dropStaleIndices();

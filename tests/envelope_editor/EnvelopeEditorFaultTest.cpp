@@ -123,15 +123,24 @@ TEST_F (EditorFaults, RefreshDropsStaleIndices)
     ed->mouseMove (mouseEvent (*ed, probe().pointPos (2)));
     ASSERT_EQ (probe().hoveredPoint(), 2);
 
+    // The middle point goes (an undo of its adding): the first stays selected, and the last,
+    // which now has the middle one's index, does not become selected in its place.
+    probe().selection() = {0, 1};
     EnvelopeSet shorter;
-    shorter.pitch.points.resize (2);
-    shorter.pitch.points[0] = {0.0f, 500.0f};
-    shorter.pitch.points[1] = {0.5f, 60.0f};
+    shorter.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 1200.0f}, {0.22f, 50.0f}});
     publish (shorter);
 
-    EXPECT_EQ (probe().selection(), (std::set<int> {0, 1}));
+    EXPECT_EQ (probe().selection(), (std::set<int> {0}));
     EXPECT_EQ (probe().hoveredPoint(), -1);
     EXPECT_EQ (probe().hoveredBend(), -1);
+
+    // A curve whose points all moved (another preset) leaves nothing selected, so that no point
+    // shows as selected that the user never picked.
+    probe().selection() = {0, 1};
+    EnvelopeSet other;
+    other.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 500.0f}, {0.5f, 60.0f}});
+    publish (other);
+    EXPECT_TRUE (probe().selection().empty());
 
     // Our own commits during a drag do not end it.
     const auto from = probe().pointPos (1);
