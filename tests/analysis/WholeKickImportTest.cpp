@@ -93,6 +93,25 @@ TEST (WholeKickImport, EverySharedKickPlaysWholeAndLikeTheRecording)
                     ASSERT_NE (shape (restored), nullptr) << what;
                     EXPECT_EQ (shape (restored)->cycleStarts, shape (p)->cycleStarts) << what;
                     EXPECT_TRUE (shape (restored)->tables == shape (p)->tables) << what;
+
+                    // Transposed, a restored kick plays as it did before it was saved: the same
+                    // later hits restart it at the same times.
+                    EXPECT_EQ (restored.getEnvelopeSet()->hitStarts, p.getEnvelopeSet()->hitStarts) << what;
+                    if (file.getFileName().startsWith ("rave_kick"))
+                    {
+                        EXPECT_GE (p.getEnvelopeSet()->hitStarts.size(), 5u) << what;
+                    }
+                    restored.setParameterValue ("keytrack", 1.0f);
+                    if (restored.currentSampleRate != p.currentSampleRate)
+                        restored.prepareToPlay (p.currentSampleRate, 512);
+                    juce::AudioBuffer<float> restoredUp;
+                    restored.renderOffline (restoredUp, restored.getKeyHome() + 5, 1.0f);
+                    ASSERT_EQ (restoredUp.getNumSamples(), up.getNumSamples()) << what;
+                    float worst = 0.0f;
+                    for (int ch = 0; ch < up.getNumChannels(); ++ch)
+                        for (int i = 0; i < up.getNumSamples(); ++i)
+                            worst = std::max (worst, std::abs (restoredUp.getSample (ch, i) - up.getSample (ch, i)));
+                    EXPECT_EQ (worst, 0.0f) << what;
                 }
             }
     }
