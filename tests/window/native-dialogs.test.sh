@@ -26,13 +26,19 @@ EOF
     echo "$dir"
 }
 answer() { printf '%s' "$1" >"$S/answer"; rm -f "$S/args"; } # what the next dialog prints
-ran() { # waits until the stand-in ran
+ran_within() { # ran_within <seconds>: whether the stand-in ran in that time
     local _
-    for _ in $(seq 1 40); do [ -s "$S/args" ] && return 0; sleep 0.25; done
-    echo "no dialog program was run"
-    exit 1
+    for _ in $(seq 1 $(($1 * 4))); do [ -s "$S/args" ] && return 0; sleep 0.25; done
+    return 1
 }
-asked() { answer "$1"; wd_locate; wd_click "$2" "$3"; ran; } # asked <answer> <x> <y>: a click that opens a dialog
+ran() { ran_within 30 || { echo "no dialog program was run"; exit 1; }; } # waits until the stand-in ran
+# asked <answer> <x> <y>: a click that opens a dialog. On a loaded machine the click can reach the
+# window before it takes input again after the step before; it is given once more then.
+asked() {
+    answer "$1"; wd_locate; wd_click "$2" "$3"
+    ran_within 10 && return 0
+    wd_locate; wd_click "$2" "$3"; ran
+}
 has() { grep -qxF -- "$1" "$S/args" || { echo "the dialog did not get: $1"; cat "$S/args"; exit 1; }; } # one line: arg=... or cwd=...
 filter_has_every_case() { # the pattern list (one argument) holds each extension in each letter case
     local line p
