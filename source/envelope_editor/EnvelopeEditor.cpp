@@ -83,16 +83,18 @@ void EnvelopeEditor::refreshFromProcessor()
     // The curve was replaced under a drag (undo, a preset from the host): the drag's indices and
     // snapshot describe the old curve, so the gesture ends here. What we published comes back
     // with its times and, but for the knobs' rounding, its values.
+    const bool pitchCurve = mode == Mode::pitch;
+    const auto samePoint = [pitchCurve] (const EnvelopePoint& a, const EnvelopePoint& was)
+    {
+        const float tolerance = pitchCurve ? 0.005f * juce::jmax (std::abs (was.v), 1.0f) : 0.005f;
+        return std::abs (a.t - was.t) < 1.0e-6f && std::abs (a.v - was.v) <= tolerance;
+    };
     if (gestureUnderWay)
     {
         const auto& now = currentCurve().points;
-        const bool pitchCurve = mode == Mode::pitch;
         bool same = now.size() == before.size();
         for (size_t i = 0; same && i < now.size(); ++i)
-        {
-            const float tolerance = pitchCurve ? 0.005f * juce::jmax (std::abs (before[i].v), 1.0f) : 0.005f;
-            same = std::abs (now[i].t - before[i].t) < 1.0e-6f && std::abs (now[i].v - before[i].v) <= tolerance;
-        }
+            same = samePoint (now[i], before[i]);
         if (! same)
             endGesture();
     }
@@ -108,8 +110,7 @@ void EnvelopeEditor::refreshFromProcessor()
             if (i < 0 || i >= (int) before.size())
                 continue;
             for (int j = 0; j < (int) now.size(); ++j)
-                if (std::abs (now[(size_t) j].t - before[(size_t) i].t) < 1.0e-6f
-                    && std::abs (now[(size_t) j].v - before[(size_t) i].v) <= 0.005f * juce::jmax (std::abs (before[(size_t) i].v), 1.0f))
+                if (samePoint (now[(size_t) j], before[(size_t) i]))
                 {
                     kept.insert (j);
                     break;

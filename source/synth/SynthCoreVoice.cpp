@@ -600,7 +600,7 @@ void SynthCore::renderVoice (VoiceState& v, float* mono, float* side, int count,
             for (int j = 0; j < numOsc; ++j)
             {
                 v.time = time[j];
-                const bool away = transposed && (pitchPerSample ? ratio[j] != 1.0f : fixedRatio != 1.0f);
+                const bool away = transposed && (! pitchPerSample || ratio[j] != 1.0f);
                 const auto w = playWaveTable (v, *shape, rate, ampCurve, uf[j], away, env.hitStarts);
                 phase[j] = v.phase;
                 s[j] = w.s;

@@ -792,18 +792,15 @@ TEST (SynthCoreVoice, TransposedALaterHitStartsWhenTheRecordingsDoes)
     };
     for (const auto& c : cases)
     {
-        OscShape s;
-        for (int k = 0; k < 30; ++k)
-        {
-            s.cycleStarts.push_back (0.01f * (float) k);
-            const float level = k < 10 ? 1.0f : k < 20 ? c.quiet : c.second;
-            s.tables.insert (s.tables.end(), (size_t) OscShape::tableLength, level);
-        }
-        s.playsWhole = c.playsWhole;
-        s.buildTail();
+        std::vector<float> levels (10, 1.0f);
+        levels.insert (levels.end(), 10, c.quiet);
+        levels.insert (levels.end(), 10, c.second);
+        const auto s = constantCycles (levels, false);
+        s->playsWhole = c.playsWhole;
+        s->buildTail();
         EnvelopeSet env;
         env.amp = makeFlatEnvelope (1.0f);
-        env.findHitStarts (&s, 0.4f);
+        env.findHitStarts (s.get(), 0.4f);
         EXPECT_EQ (env.hitStarts.size(), c.hits) << c.name;
     }
 }
