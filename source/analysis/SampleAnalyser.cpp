@@ -1,4 +1,5 @@
 #include "analysis/SampleAnalyser.h"
+#include "synth/HitRule.h"
 
 #include "analysis/ButterworthZeroPhase.h"
 #include "analysis/CycleDetection.h"
@@ -43,15 +44,14 @@ float splitCutoff (float splitHz, float sampleRate)
     return splitHz < 60.0f ? 60.0f : std::min (splitHz, sampleRate * 0.4f);
 }
 
-// Sample positions where a new hit starts after `from` (samples): a millisecond whose peak
-// reaches 10 % of the loudest and lies 18 dB above the 30 ms that end 5 ms before it (a hit may
-// take a few milliseconds to rise). The hit starts where its rise does; hits lie at least 50 ms
-// apart.
+// Sample positions where a new hit starts after `from` (samples), by the hit rule on the peaks
+// of each millisecond (a hit may take a few milliseconds to rise).
 std::vector<int> findLaterHits (const float* work, int n, float sampleRate, float maxWork, float from)
 {
     std::vector<int> hits;
     const int frame = std::max (1, (int) std::lround (0.001 * (double) sampleRate));
-    const int history = 30, rise = 5, spacing = 50; // frames
+    constexpr int history = (int) (hit_rule::quietSeconds * 1000.0 + 0.5), rise = (int) (hit_rule::riseSeconds * 1000.0 + 0.5),
+                  spacing = (int) (hit_rule::apartSeconds * 1000.0 + 0.5); // frames
     const int frames = n / frame;
     std::vector<float> peaks ((size_t) frames, 0.0f);
     for (int j = 0; j < frames; ++j)
@@ -60,13 +60,13 @@ std::vector<int> findLaterHits (const float* work, int n, float sampleRate, floa
 
     for (int j = (int) (from / (float) frame) + history + rise; j < frames; ++j)
     {
-        if (peaks[(size_t) j] < 0.1f * maxWork)
+        if (peaks[(size_t) j] < hit_rule::loudShare * maxWork)
             continue;
         const float before = *std::max_element (peaks.begin() + (j - rise - history), peaks.begin() + (j - rise));
-        if (peaks[(size_t) j] > 8.0f * before)
+        if (peaks[(size_t) j] > hit_rule::riseGain * before)
         {
             int start = j;
-            while (start > j - rise && peaks[(size_t) start - 1] > 2.0f * before)
+            while (start > j - rise && peaks[(size_t) start - 1] > hit_rule::startGain * before)
                 --start;
             hits.push_back ((start - 1) * frame);
             j += spacing - 1;

@@ -2,6 +2,7 @@
 
 #include "synth/ParameterSnapshot.h"
 #include "synth/EnvelopeCursor.h"
+#include "synth/HitRule.h"
 #include "synth/OscShape.h"
 
 #include <algorithm>
@@ -43,13 +44,13 @@ void EnvelopeSet::findHitStarts (const OscShape* shape, float lengthSeconds)
         loudest = std::max (loudest, level[k]);
     }
 
-    constexpr float riseGain = 7.943f; // 18 dB
-    constexpr double quietFrom = 0.035, quietTo = 0.005, apart = 0.05;
+    using namespace hit_rule;
+    constexpr double quietFrom = quietSeconds + riseSeconds, quietTo = riseSeconds;
     double lastHit = -1.0e9;
     for (size_t i = 1; i < count; ++i)
     {
         const double at = starts[i];
-        if (! (level[i] >= 0.1f * loudest) || at - lastHit < apart)
+        if (! (level[i] >= loudShare * loudest) || at - lastHit < apartSeconds)
             continue;
 
         float quiet = 0.0f;
@@ -64,7 +65,7 @@ void EnvelopeSet::findHitStarts (const OscShape* shape, float lengthSeconds)
         if (! before || ! (level[i] > riseGain * quiet))
             continue;
         for (size_t k = i; k-- > 1 && (double) starts[k] >= at - quietTo;)
-            if (level[k] > 2.0f * quiet)
+            if (level[k] > startGain * quiet)
                 first = k;
         lastHit = starts[first];
         hitStarts.push_back (lastHit);

@@ -38,11 +38,9 @@ struct EnvelopeSet
     // previous stage ended. Real-time safe (about 1200 curve reads).
     StageBoundaries getStageBoundaries() const noexcept;
 
-    // Fills hitStarts for a shape that plays whole in a note of lengthSeconds. A cycle's level is
-    // its peak times the amp curve where it starts; a hit is a cycle that reaches 10 % of the
-    // loudest level and lies 18 dB above the cycles starting in the 30 ms that end 5 ms before
-    // it, and it starts at the first of those 5 ms's cycles rising above them (the rule the
-    // analysis finds a recording's later hits by). Hits lie at least 50 ms apart. Message thread.
+    // Fills hitStarts for a shape that plays whole in a note of lengthSeconds, by the hit rule
+    // (HitRule.h) on the cycles: a cycle's level is its peak times the amp curve where it starts.
+    // Message thread.
     void findHitStarts (const OscShape* shape, float lengthSeconds);
 
     // The kick's root note as a fractional MIDI note: where the pitch curve ends (50 Hz without
