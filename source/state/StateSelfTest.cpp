@@ -127,11 +127,11 @@ public:
     }
 
     // A fresh copy of the input under its own extension, so that the reader its extension picks
-    // can read it.
+    // can read it. Only a regular file is copied: opening a FIFO would wait for a writer for ever.
     juce::File copyKick() const
     {
         const auto copy = workFile ("kick" + kickSample.getFileExtension());
-        if (copy == juce::File() || ! kickSample.copyFileTo (copy))
+        if (copy == juce::File() || ! isReadableRegularFile (kickSample) || ! kickSample.copyFileTo (copy))
             return {};
         return copy;
     }

@@ -11,7 +11,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -318,6 +323,42 @@ TEST_F (StateSelfTest, BadInputIsReportedAndLeavesNothingBehind)
 
     // A stereo recording is no mono kick.
     EXPECT_TRUE (lineOf (runStateTest (inputs[2]), "mono kick leest als 1 kanaal").startsWith ("  FAIL ")) << report;
+    folder.deleteRecursively();
+}
+
+TEST_F (StateSelfTest, AFifoNamedAsTheKickNeverBlocksTheRun)
+{
+    const auto folder = juce::File::createTempFile ("fifo-kick");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto fifo = folder.getChildFile ("kick.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Should the run open the FIFO and wait, a writer that comes and goes lets it go on, and says so.
+    std::atomic<bool> finished { false }, hadToUnblock { false };
+    std::thread watchdog ([&]
+    {
+        for (int i = 0; i < 300 && ! finished; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        while (! finished)
+        {
+            const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+            {
+                hadToUnblock = true;
+                ::close (fd);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+    });
+
+    const auto report = runStateTest (fifo);
+    finished = true;
+    watchdog.join();
+
+    EXPECT_FALSE (hadToUnblock) << "the run waited on the FIFO";
+    EXPECT_TRUE (report.startsWith ("  FAIL import\n")) << report;
+    EXPECT_EQ (lastLine (report), "STATE TEST FAILED");
+    EXPECT_EQ (leftoverWorkFolders(), 0);
     folder.deleteRecursively();
 }
 
