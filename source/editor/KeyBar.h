@@ -3,6 +3,7 @@
 #include "editor/BendWidget.h"
 #include "editor/Keyboard.h"
 #include "editor/PillSwitch.h"
+#include "editor/PressHook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +34,7 @@ public:
     TamblorProcessor* processor;
     BendWidget bendWidget;
     Keyboard keyboard;
-    juce::Slider glideSlider;
+    GestureSlider glideSlider; // a double-click reset is part of the gesture it ends
     juce::Label glideLabel;
     juce::Label glideValueLabel;
     PillSwitch legatoSwitch {"LEGATO"}, alwaysSwitch {"ALWAYS"};

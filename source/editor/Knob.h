@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PressHook.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,7 +28,7 @@ public:
     void setTooltip (const juce::String& tip);
     void setVisible (bool shouldBeVisible);
 
-    juce::Slider slider;
+    GestureSlider slider; // the framework's double-click reset is part of the gesture it ends
     juce::Label valueLabel;
     juce::Label nameLabel;
     bool active = false;

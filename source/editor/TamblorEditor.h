@@ -134,7 +134,7 @@ public:
     juce::TextButton pitchTab {"PITCH"}, ampTab {"AMP"}, clickTab {"CLICK"}, distTab {"DIST"}, harmTab {"HARM"};
     std::vector<std::pair<juce::TextButton*, int>> curveTabs;
     juce::Label lengthLabel, lengthValueLabel;
-    juce::Slider lengthSlider;
+    widgets::GestureSlider lengthSlider; // a double-click reset is part of the gesture it ends
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> lengthAttachment;
     juce::ToggleButton keytrackToggle {"KEYTRACK"};
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> keytrackAttachment;
@@ -220,6 +220,7 @@ private:
     void clickChosen();
     void chooseClickFile();
     void loadPresetNamed (const juce::String& name);
+    bool tryLoadPreset (const juce::String& name); // false, with a message, when it could not be read
     void installBuiltInClick();
     void selectCurrentPreset();
     void selectCurrentClick();

@@ -404,6 +404,56 @@ TEST_F (MenuTest, SteppingClicksWrapsThroughBuiltInFactoryAndUser)
     EXPECT_EQ (processor->getClickName(), "Click 11");
 }
 
+// One unreadable file among the presets or the clicks must not stop the arrows on it: stepping
+// passes over it to the next one that loads, in either direction, and says what it passed.
+TEST_F (MenuTest, SteppingPassesOverFilesThatCannotBeRead)
+{
+    savePresetWithOutput ("B", -4.0f);
+    savePresetWithOutput ("C", -6.0f);
+    ASSERT_TRUE (getUserPresetFolder().getChildFile ("Bad.tbpreset").replaceWithText ("<?xml version=\"1.0\"?><Tambl"));
+    writeUserClick ("a", 0.5f);
+    writeUserClick ("c", 0.6f);
+    ASSERT_TRUE (getClicksFolder().getChildFile ("b.wav").replaceWithText ("RIFF but no more"));
+    openEditor();
+    ASSERT_EQ (editor->presetNames.indexOf ("Bad"), editor->presetNames.indexOf ("B") + 1);
+    ASSERT_EQ (editor->userClickNames, juce::StringArray ({"a", "b", "c"}));
+
+    const auto presetName = [this] { return processor->presetName; };
+    const auto clickName = [this] { return processor->getClickName(); };
+    const struct
+    {
+        std::function<bool()> from;
+        juce::TextButton& button;
+        std::function<juce::String()> current;
+        juce::String to;
+        juce::ComboBox& box;
+        int id;
+        const char* message;
+    } steps[] = {
+        {[this] { return processor->loadPreset ("B"); }, editor->nextPresetButton, presetName, "C", editor->presetBox,
+            editor->presetItemId ("C"), "COULD NOT LOAD THE PRESET BAD"},
+        {[this] { return processor->loadPreset ("C"); }, editor->prevPresetButton, presetName, "B", editor->presetBox,
+            editor->presetItemId ("B"), "COULD NOT LOAD THE PRESET BAD"},
+        {[this] { return processor->loadUserClick ("a"); }, editor->nextClickButton, clickName, "c", editor->clickBox, 1002,
+            "COULD NOT LOAD THE CLICK"},
+        {[this] { return processor->loadUserClick ("c"); }, editor->prevClickButton, clickName, "a", editor->clickBox, 1000,
+            "COULD NOT LOAD THE CLICK"},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.button.getName() + " to " + s.to);
+        ASSERT_TRUE (s.from());
+        editor->statusText.clear();
+        const auto undoBefore = processor->undoStack.size();
+        s.button.triggerClick();
+        testing_helpers::pumpMessages (20);
+        EXPECT_EQ (s.current(), s.to);
+        EXPECT_EQ (processor->undoStack.size(), undoBefore + 1);
+        EXPECT_EQ (s.box.getSelectedId(), s.id);
+        EXPECT_EQ (editor->statusText, s.message);
+    }
+}
+
 TEST_F (MenuTest, SavingAPresetAsksBeforeReplacingAndRefusesPathsOut)
 {
     openEditor();

@@ -316,6 +316,37 @@ TEST_F (EditorTest, KnobPressesTakeOneStepAndSwitchTheCurveView)
     EXPECT_EQ (e.lengthValueLabel.getText(), juce::String ((int) e.lengthSlider.getValue()) + " ms");
 }
 
+TEST_F (EditorTest, DoubleClickResetIsOneUndoStepOnEverySlider)
+{
+    // The framework resets a bound slider to its parameter's default on a double-click, sent as
+    // down, up, down (2 clicks), up, then the double-click: one gesture, one step.
+    auto& e = *editor;
+    struct Case
+    {
+        juce::Slider* slider;
+        const char* id;
+        float moved, byDefault;
+    };
+    const Case cases[] = {
+        {&e.driveKnob.slider, "oscDrive", 0.7f, 0.0f},
+        {&e.outputKnob.slider, "outGain", 4.0f, -2.0f},
+        {&e.lengthSlider, "length", 1500.0f, 600.0f},
+        {&e.keyBar.glideSlider, "glide", 300.0f, 50.0f},
+        {&e.tailFader.slider, "tailGain", -6.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        processor->setParameterValue (c.id, c.moved);
+        testing_helpers::pumpMessages (20);
+        const auto before = processor->undoStack.size();
+        doubleClick (*c.slider, {5.0f, 5.0f});
+        EXPECT_NEAR (processor->getParameterValue (c.id), c.byDefault, 1e-3f) << c.id;
+        EXPECT_EQ (processor->undoStack.size(), before + 1) << c.id;
+        processor->undo();
+        EXPECT_NEAR (processor->getParameterValue (c.id), c.moved, 1e-3f) << c.id;
+    }
+}
+
 TEST_F (EditorTest, FramePixelsAreTheWindowsOwnColours)
 {
     // Header gradient ends, the two column dividers with the background beside them.
