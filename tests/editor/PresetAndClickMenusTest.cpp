@@ -500,7 +500,7 @@ TEST_F (MenuTest, SavingAPresetAsksBeforeReplacingAndRefusesPathsOut)
     EXPECT_EQ (fresh.loadFileAsString(), "older bytes");
 
     // Names that leave the folder or say nothing are refused, with a message; nothing is written.
-    for (auto* bad : {"../escaped", "/tmp/absolute", "Kit/../../up", "   "})
+    for (auto* bad : {"../escaped", "/tmp/absolute", "Kit/../../up", "   ", "Kit/", "Kit/ "})
     {
         SCOPED_TRACE (bad);
         editor->statusText.clear();
@@ -508,6 +508,9 @@ TEST_F (MenuTest, SavingAPresetAsksBeforeReplacingAndRefusesPathsOut)
         panel.onSave();
         EXPECT_EQ (editor->statusText, "COULD NOT SAVE THE PRESET");
     }
+    // A name that ends at a folder would be a hidden file that no menu lists.
+    EXPECT_FALSE (getUserPresetFolder().getChildFile ("Kit/.tbpreset").exists());
+    EXPECT_EQ (processor->presetName, "Kit/Fresh");
     EXPECT_FALSE (getUserPresetFolder().getParentDirectory().getChildFile ("escaped.tbpreset").exists());
     EXPECT_FALSE (juce::File ("/tmp/absolute.tbpreset").exists());
 }
