@@ -278,7 +278,9 @@ void DeveloperHooks::runBatch()
     auto& processor = editor.processor;
     juce::StringArray failures;
     std::set<juce::String> written;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.tbpreset", juce::File::findFiles))
+    // Linked folders are not entered: a link back up would make the walk endless.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.tbpreset", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
     {
         const auto file = entry.getFile();
         const auto relative = file.getRelativePathFrom (folder);
