@@ -10,7 +10,7 @@ namespace
 {
 constexpr double maxFileSeconds = 4.0;
 constexpr double maxFileRate = 384000.0; // Hz; a header claiming more is damaged
-constexpr float maxFileSample = 1.0e6f;  // beyond this a float file holds garbage
+constexpr float maxFileSample = 1000.0f; // 60 dB over full scale: beyond this a float file holds garbage
 
 // The framework's readers decode a few kilobytes at a time and loop until a block has been read:
 // a frame wider than their block reads no frames and the loop never ends. No real recording comes
@@ -18,15 +18,23 @@ constexpr float maxFileSample = 1.0e6f;  // beyond this a float file holds garba
 constexpr unsigned int maxFileChannels = 64;
 constexpr unsigned int maxFileSampleBits = 64;
 
-// Not-a-number or infinite samples (a float file can hold them) would reach the output.
-void replaceNonFinite (juce::AudioBuffer<float>& audio)
+// Not-a-number or infinite samples (a float file can hold them) would reach the output: they
+// become silence. False for a sample beyond maxFileSample: damaged float data reads as values up
+// to 1e38, which played as a click would come out some 120 dB over full scale.
+bool cleanSamples (juce::AudioBuffer<float>& audio)
 {
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
         auto* d = audio.getWritePointer (ch);
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            d[i] = std::isfinite (d[i]) ? juce::jlimit (-maxFileSample, maxFileSample, d[i]) : 0.0f;
+        {
+            if (! std::isfinite (d[i]))
+                d[i] = 0.0f;
+            else if (std::abs (d[i]) > maxFileSample)
+                return false;
+        }
     }
+    return true;
 }
 } // namespace
 
@@ -75,7 +83,8 @@ bool TamblorProcessor::readAudioFile (const juce::File& file, juce::AudioBuffer<
     if (! reader->read (&audio, 0, numSamples, start, true, channels > 1))
         return false;
 
-    replaceNonFinite (audio);
+    if (! cleanSamples (audio))
+        return false;
 
     out = std::move (audio);
     sampleRate = rate;

@@ -50,16 +50,9 @@ juce::StringArray splitList (const juce::String& text, const char* separator)
     return pieces;
 }
 
-// A file a hook may replace: absent, or a regular file (a link to one is replaced, not written
-// through). Folders, FIFOs and devices are never touched.
-bool isReplaceable (const juce::File& target)
-{
-    return ! target.exists() || isReadableRegularFile (target);
-}
-
 bool writeWavHook (const juce::File& target, const juce::AudioBuffer<float>& audio, double rate, const char* hook)
 {
-    if (! isReplaceable (target))
+    if (! isAbsentOrRegularFile (target))
     {
         skip (hook, "not a regular file: " + target.getFullPathName());
         return false;
@@ -80,7 +73,7 @@ int regionIndexToStage (int index)
 
 bool writeHookTextFile (const juce::File& target, const juce::String& text, const char* hookName)
 {
-    if (target == juce::File() || ! isReplaceable (target))
+    if (target == juce::File() || ! isAbsentOrRegularFile (target))
     {
         skip (hookName, "not a regular file: " + target.getFullPathName());
         return false;
@@ -185,7 +178,7 @@ void DeveloperHooks::runReport (const char* inputName, const char* outputName, c
     const auto report = outputFile (outputName, fallbackName);
     if (input == juce::File() || report == juce::File())
         return;
-    if (! isReplaceable (report))
+    if (! isAbsentOrRegularFile (report))
     {
         skip (outputName, "not a regular file: " + report.getFullPathName());
         return;
@@ -285,7 +278,9 @@ void DeveloperHooks::runBatch()
     auto& processor = editor.processor;
     juce::StringArray failures;
     std::set<juce::String> written;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.tbpreset", juce::File::findFiles))
+    // Linked folders are not entered: a link back up would make the walk endless.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.tbpreset", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
     {
         const auto file = entry.getFile();
         const auto relative = file.getRelativePathFrom (folder);
@@ -741,7 +736,7 @@ void DeveloperHooks::runScreenshot()
     if (target == juce::File())
         return;
     // Never a recursive delete: a mistyped path must not cost a folder.
-    if (! isReplaceable (target))
+    if (! isAbsentOrRegularFile (target))
     {
         skip ("BORVANE_SCREENSHOT", "not a regular file: " + target.getFullPathName());
         return;

@@ -220,6 +220,7 @@ private:
     void clickChosen();
     void chooseClickFile();
     void loadPresetNamed (const juce::String& name);
+    bool tryLoadPreset (const juce::String& name); // false, with a message, when it could not be read
     void installBuiltInClick();
     void selectCurrentPreset();
     void selectCurrentClick();

@@ -72,7 +72,9 @@ void TamblorEditor::presetChosen()
     const auto id = presetBox.getSelectedId();
     if (id == showFolderId)
     {
-        revealFolder (getUserPresetFolder());
+        // Without a file browser to open it the item would do nothing at all.
+        if (! revealFolder (getUserPresetFolder()))
+            showStatus ("COULD NOT OPEN THE PRESETS FOLDER");
         rebuildPresetMenu();
     }
     else if (id >= 1 && id <= presetNames.size())
@@ -83,17 +85,30 @@ void TamblorEditor::stepPreset (int delta)
 {
     if (presetNames.isEmpty())
         return;
+    const auto n = presetNames.size();
     const auto i = presetNames.indexOf (processor.getPresetName());
-    const auto target = i >= 0 ? wrapIndex (i + delta, presetNames.size()) : (delta > 0 ? 0 : presetNames.size() - 1);
-    loadPresetNamed (presetNames[target]);
+    auto target = i >= 0 ? wrapIndex (i + delta, n) : (delta > 0 ? 0 : n - 1);
+
+    // A preset that cannot be read is passed over: the current name stays, so the next press
+    // would only try the same file again.
+    for (int tries = 1; ! tryLoadPreset (presetNames[target]) && tries < n; ++tries)
+        target = wrapIndex (target + (delta > 0 ? 1 : -1), n);
+    refreshAfterPresetLoad();
 }
 
 void TamblorEditor::loadPresetNamed (const juce::String& name)
 {
-    // A preset that went away since the list was made: the sound stays, the user is told.
-    if (! processor.loadPreset (name))
-        showStatus ("COULD NOT LOAD THE PRESET " + displayNameOf (name).toUpperCase());
+    tryLoadPreset (name);
     refreshAfterPresetLoad();
+}
+
+bool TamblorEditor::tryLoadPreset (const juce::String& name)
+{
+    // A preset that went away since the list was made: the sound stays, the user is told.
+    if (processor.loadPreset (name))
+        return true;
+    showStatus ("COULD NOT LOAD THE PRESET " + displayNameOf (name).toUpperCase());
+    return false;
 }
 
 void TamblorEditor::refreshAfterPresetLoad()
@@ -167,7 +182,8 @@ void TamblorEditor::clickChosen()
         installBuiltInClick();
     else if (id == showFolderId)
     {
-        revealFolder (getClicksFolder());
+        if (! revealFolder (getClicksFolder()))
+            showStatus ("COULD NOT OPEN THE CLICKS FOLDER");
         rebuildClickMenu();
         return;
     }
@@ -195,23 +211,29 @@ void TamblorEditor::stepClick (int delta)
     all.addArray (factory);
     all.addArray (userClickNames);
 
+    const auto n = all.size();
     const auto i = all.indexOf (processor.getClickName());
-    int target = 0;
-    if (i >= 0)
-        target = wrapIndex (i + delta, all.size());
-    else
-        target = delta > 0 ? 0 : all.size() - 1;
+    auto target = i >= 0 ? wrapIndex (i + delta, n) : (delta > 0 ? 0 : n - 1);
 
-    bool loaded = true;
-    if (target == 0)
-        installBuiltInClick();
-    else if (target <= factory.size())
-        loaded = processor.loadFactoryClick (factory[target - 1]);
-    else
-        loaded = processor.loadUserClick (userClickNames[target - 1 - factory.size()]);
+    const auto install = [&] (int index)
+    {
+        if (index == 0)
+        {
+            installBuiltInClick();
+            return true;
+        }
+        if (index <= factory.size())
+            return processor.loadFactoryClick (factory[index - 1]);
+        return processor.loadUserClick (userClickNames[index - 1 - factory.size()]);
+    };
 
-    if (! loaded)
+    // A click file that cannot be read is passed over, as with the presets; the built-in click
+    // always installs, so this ends.
+    while (! install (target))
+    {
         showStatus ("COULD NOT LOAD THE CLICK");
+        target = wrapIndex (target + (delta > 0 ? 1 : -1), n);
+    }
     selectCurrentClick();
 }
 

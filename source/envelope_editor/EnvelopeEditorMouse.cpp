@@ -21,6 +21,10 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
     if (stageGestureOpen)
         releaseStrip();
 
+    // A press here takes the keyboard from an open value entry, which closes as it does when
+    // it loses the focus.
+    if (editingPoint >= 0)
+        closeValueEntry (false);
     if (isShowing())
         grabKeyboardFocus();
 

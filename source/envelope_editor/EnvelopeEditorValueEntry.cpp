@@ -66,6 +66,15 @@ void EnvelopeEditor::openValueEntry (int index)
     valueEditor.selectAll();
 }
 
+// Opened from the point menu, the entry takes the keyboard before the window has the system's
+// focus back from the menu's own window; when that arrives, the window hands the keyboard to
+// this editor, which had it before the menu. The entry is what it was opened for.
+void EnvelopeEditor::focusGained (FocusChangeType)
+{
+    if (editingPoint >= 0 && valueEditor.isShowing())
+        valueEditor.grabKeyboardFocus();
+}
+
 void EnvelopeEditor::closeValueEntry (bool giveFocusBack)
 {
     valueEditor.setVisible (false);

@@ -44,6 +44,9 @@ bool TamblorProcessor::savePreset (const juce::String& name)
     const juce::ScopedLock held (soundLock);
 
     const auto trimmed = name.trim().replaceCharacter ('\\', '/');
+    // "Kit/" names a folder, not a preset: its file would be a hidden ".tbpreset" no list shows.
+    if (trimmed.fromLastOccurrenceOf ("/", false, false).trim().isEmpty())
+        return false;
     // A listed file of that name ("Loud.TBPRESET") is the one a load finds: it is written over,
     // so that the name loads what was saved and stays one entry.
     const auto file = trimmed.isEmpty() ? juce::File() : findPresetFileIn (getUserPresetFolder(), trimmed);

@@ -45,6 +45,11 @@ bool isReadableRegularFile (const juce::File& file)
     return file != juce::File() && isReadableRegularFile (file.getFullPathName());
 }
 
+bool isAbsentOrRegularFile (const juce::File& file)
+{
+    return file != juce::File() && (! file.exists() || isReadableRegularFile (file));
+}
+
 bool readWholeRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
 {
     out.reset();

@@ -12,6 +12,10 @@
 bool isReadableRegularFile (const juce::String& path);
 bool isReadableRegularFile (const juce::File& file);
 
+// True when a file written at this path replaces nothing but a regular file (a link to one
+// counts): nothing is there yet, or a regular file is. Folders, FIFOs and devices are not.
+bool isAbsentOrRegularFile (const juce::File& file);
+
 // Reads a regular file of at most maxBytes through one open handle, so a file replaced by
 // another writer meanwhile is read whole, old or new (the framework's streams take the length
 // from the path). False when it is not a regular file, is larger, or cannot be read.

@@ -8,6 +8,7 @@
 #include "state/WavFileWriting.h"
 
 #include <cmath>
+#include <iostream>
 #include <vector>
 
 using namespace render_comparison;
@@ -70,11 +71,17 @@ public:
     StateTestLog (juce::String& r, bool& passed) : report (r), allPassed (passed)
     {
         const auto path = juce::SystemStats::getEnvironmentVariable ("BORVANE_STATETEST_PROGRESS", {});
-        if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
+        if (path.isEmpty())
+            return;
+        // Only a plain file is replaced: a folder, FIFO or device of that name is left alone.
+        const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+        if (! isAbsentOrRegularFile (file))
         {
-            progressFile = juce::File (path);
-            progressFile.deleteFile(); // a poller must not read the last run's lines
+            std::cerr << "BORVANE_STATETEST_PROGRESS: skipped: not an absolute path to a regular file: " << path << std::endl;
+            return;
         }
+        progressFile = file;
+        progressFile.deleteFile(); // a poller must not read the last run's lines
     }
 
     void check (bool ok, const juce::String& label)
@@ -772,7 +779,8 @@ juce::String runStateTest (const juce::File& kickSample, const StateTestHooks& h
 
 bool writeDeveloperReport (const juce::File& target, const juce::String& text)
 {
-    if (target == juce::File() || target.isDirectory())
+    // The rename would put the report in place of a folder, FIFO or device of that name.
+    if (! isAbsentOrRegularFile (target))
         return false;
 
     return replaceFileSafely (target, [&text] (const juce::File& temp)

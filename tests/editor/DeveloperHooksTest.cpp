@@ -12,6 +12,7 @@
 #include <map>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace editor_test;
 
@@ -267,6 +268,26 @@ TEST_F (HooksTest, BatchRendersEveryPresetToItsOwnFileAndMarksDoneLast)
 
     presets.getChildFile ("broken.tbpreset").deleteFile();
     run();
+    EXPECT_EQ (out.getChildFile ("done.txt").loadFileAsString(), "ok");
+}
+
+TEST_F (HooksTest, BatchDoesNotWalkIntoLinkedFolders)
+{
+    // A link back to its own folder: followed, the walk renders the preset once per level until
+    // the system's link limit (two such links make it endless).
+    const auto presets = file ("linked-presets");
+    const auto out = file ("linked-out");
+    ASSERT_TRUE (presets.createDirectory());
+    ASSERT_TRUE (presets.getChildFile ("Kick.tbpreset").replaceWithText (processor->createStateXml()->toString()));
+    ASSERT_EQ (::symlink (".", presets.getChildFile ("again").getFullPathName().toRawUTF8()), 0);
+
+    vars["BORVANE_BATCH"] = presets.getFullPathName();
+    vars["BORVANE_BATCH_OUT"] = out.getFullPathName();
+    run();
+
+    const auto wavs = out.findChildFiles (juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ (wavs.size(), 1);
+    EXPECT_EQ (wavs[0].getFileName(), "Kick.tbpreset.wav");
     EXPECT_EQ (out.getChildFile ("done.txt").loadFileAsString(), "ok");
 }
 

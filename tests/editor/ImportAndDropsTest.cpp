@@ -61,6 +61,20 @@ struct ImportTest : ::testing::Test
         ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) dataBytes + 44), 0);
     }
 
+    // The real float WAV with a stretch of its samples overwritten by random bytes, as a damaged
+    // disk or download leaves it: the header is intact, the data is garbage.
+    juce::File damagedFloatWav (const juce::String& name)
+    {
+        juce::MemoryBlock bytes;
+        kick ("formats/kick_distorted01_48k_float.wav").loadFileAsData (bytes);
+        juce::Random random (11);
+        for (size_t i = bytes.getSize() / 3; i < bytes.getSize() / 3 + 2000; ++i)
+            bytes[i] = (char) random.nextInt (256);
+        const auto f = folder.getChildFile (name);
+        f.replaceWithData (bytes.getData(), bytes.getSize());
+        return f;
+    }
+
     juce::AudioBuffer<float> render()
     {
         juce::AudioBuffer<float> out;
@@ -117,6 +131,7 @@ TEST_F (ImportTest, FileDropsOpenThePanelLoadTheClickOrSaySo)
     copyOfKick ("two\nlines.ogg");
     writeWav (folder.getChildFile ("huge.wav"), 1, 16, 0x7ffff000u);            // 2 GB
     writeWav (folder.getChildFile ("wide.wav"), 1000, 32, 1000u * 4u * 88200u); // 4000-byte frames
+    damagedFloatWav ("damaged float.wav");
 
     const auto path = [this] (const char* name)
     { return folder.getChildFile (name).getFullPathName(); };
@@ -148,6 +163,7 @@ TEST_F (ImportTest, FileDropsOpenThePanelLoadTheClickOrSaySo)
         {{path ("two\nlines.ogg")}, true, click, {}},
         {{path ("huge.wav")}, true, click, {}}, // only its start is read
         {{path ("wide.wav")}, true, status, "CANNOT READ WIDE.WAV"},
+        {{path ("damaged float.wav")}, true, status, "CANNOT READ DAMAGED FLOAT.WAV"}, // would play 120 dB over full scale
         {{folder.getFullPathName() + juce::String::fromUTF8 ("/\xff\xfe.wav")}, true, nothing, {}},
     };
 
@@ -276,17 +292,22 @@ TEST_F (ImportTest, AFailedImportChangesNothing)
     const auto undoBefore = processor->undoStack.size();
     const auto splitBefore = processor->getParameterValue ("importSplit");
 
-    // A new split would cut the stored source again if it stayed after the failure.
-    editor->showImportPanel (garbage.getFullPathName());
-    editor->importPanel.crossoverSlider.setValue (2400.0);
-    editor->importPanel.sampleButton.triggerClick();
-    testing_helpers::pumpMessages (200);
+    for (const auto& bad : {garbage, damagedFloatWav ("damaged.wav")})
+    {
+        SCOPED_TRACE (bad.getFileName());
+        editor->statusText.clear();
 
-    EXPECT_TRUE (editor->statusText.startsWith ("IMPORT FAILED: ")) << editor->statusText;
-    EXPECT_EQ (editor->statusText, editor->statusText.toUpperCase());
-    EXPECT_EQ (processor->undoStack.size(), undoBefore);
-    EXPECT_FLOAT_EQ (processor->getParameterValue ("importSplit"), splitBefore);
-    EXPECT_TRUE (testing_helpers::identicalAudio (render(), before));
+        // A new split would cut the stored source again if it stayed after the failure.
+        editor->showImportPanel (bad.getFullPathName());
+        editor->importPanel.crossoverSlider.setValue (2400.0);
+        editor->importPanel.sampleButton.triggerClick();
+        testing_helpers::pumpMessages (200);
+
+        EXPECT_EQ (editor->statusText, "IMPORT FAILED: CANNOT READ THIS FILE");
+        EXPECT_EQ (processor->undoStack.size(), undoBefore);
+        EXPECT_FLOAT_EQ (processor->getParameterValue ("importSplit"), splitBefore);
+        EXPECT_TRUE (testing_helpers::identicalAudio (render(), before));
+    }
 }
 
 TEST_F (ImportTest, ThePanelOpensAtTheStoredSplitAndReanalysesTheSource)

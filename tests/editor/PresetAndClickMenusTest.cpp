@@ -404,6 +404,56 @@ TEST_F (MenuTest, SteppingClicksWrapsThroughBuiltInFactoryAndUser)
     EXPECT_EQ (processor->getClickName(), "Click 11");
 }
 
+// One unreadable file among the presets or the clicks must not stop the arrows on it: stepping
+// passes over it to the next one that loads, in either direction, and says what it passed.
+TEST_F (MenuTest, SteppingPassesOverFilesThatCannotBeRead)
+{
+    savePresetWithOutput ("B", -4.0f);
+    savePresetWithOutput ("C", -6.0f);
+    ASSERT_TRUE (getUserPresetFolder().getChildFile ("Bad.tbpreset").replaceWithText ("<?xml version=\"1.0\"?><Tambl"));
+    writeUserClick ("a", 0.5f);
+    writeUserClick ("c", 0.6f);
+    ASSERT_TRUE (getClicksFolder().getChildFile ("b.wav").replaceWithText ("RIFF but no more"));
+    openEditor();
+    ASSERT_EQ (editor->presetNames.indexOf ("Bad"), editor->presetNames.indexOf ("B") + 1);
+    ASSERT_EQ (editor->userClickNames, juce::StringArray ({"a", "b", "c"}));
+
+    const auto presetName = [this] { return processor->presetName; };
+    const auto clickName = [this] { return processor->getClickName(); };
+    const struct
+    {
+        std::function<bool()> from;
+        juce::TextButton& button;
+        std::function<juce::String()> current;
+        juce::String to;
+        juce::ComboBox& box;
+        int id;
+        const char* message;
+    } steps[] = {
+        {[this] { return processor->loadPreset ("B"); }, editor->nextPresetButton, presetName, "C", editor->presetBox,
+            editor->presetItemId ("C"), "COULD NOT LOAD THE PRESET BAD"},
+        {[this] { return processor->loadPreset ("C"); }, editor->prevPresetButton, presetName, "B", editor->presetBox,
+            editor->presetItemId ("B"), "COULD NOT LOAD THE PRESET BAD"},
+        {[this] { return processor->loadUserClick ("a"); }, editor->nextClickButton, clickName, "c", editor->clickBox, 1002,
+            "COULD NOT LOAD THE CLICK"},
+        {[this] { return processor->loadUserClick ("c"); }, editor->prevClickButton, clickName, "a", editor->clickBox, 1000,
+            "COULD NOT LOAD THE CLICK"},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.button.getName() + " to " + s.to);
+        ASSERT_TRUE (s.from());
+        editor->statusText.clear();
+        const auto undoBefore = processor->undoStack.size();
+        s.button.triggerClick();
+        testing_helpers::pumpMessages (20);
+        EXPECT_EQ (s.current(), s.to);
+        EXPECT_EQ (processor->undoStack.size(), undoBefore + 1);
+        EXPECT_EQ (s.box.getSelectedId(), s.id);
+        EXPECT_EQ (editor->statusText, s.message);
+    }
+}
+
 TEST_F (MenuTest, SavingAPresetAsksBeforeReplacingAndRefusesPathsOut)
 {
     openEditor();
@@ -450,7 +500,7 @@ TEST_F (MenuTest, SavingAPresetAsksBeforeReplacingAndRefusesPathsOut)
     EXPECT_EQ (fresh.loadFileAsString(), "older bytes");
 
     // Names that leave the folder or say nothing are refused, with a message; nothing is written.
-    for (auto* bad : {"../escaped", "/tmp/absolute", "Kit/../../up", "   "})
+    for (auto* bad : {"../escaped", "/tmp/absolute", "Kit/../../up", "   ", "Kit/", "Kit/ "})
     {
         SCOPED_TRACE (bad);
         editor->statusText.clear();
@@ -458,6 +508,9 @@ TEST_F (MenuTest, SavingAPresetAsksBeforeReplacingAndRefusesPathsOut)
         panel.onSave();
         EXPECT_EQ (editor->statusText, "COULD NOT SAVE THE PRESET");
     }
+    // A name that ends at a folder would be a hidden file that no menu lists.
+    EXPECT_FALSE (getUserPresetFolder().getChildFile ("Kit/.tbpreset").exists());
+    EXPECT_EQ (processor->presetName, "Kit/Fresh");
     EXPECT_FALSE (getUserPresetFolder().getParentDirectory().getChildFile ("escaped.tbpreset").exists());
     EXPECT_FALSE (juce::File ("/tmp/absolute.tbpreset").exists());
 }
@@ -552,6 +605,50 @@ TEST_F (MenuTest, AnOpenSavePanelEndsWithTheWindow)
 
 // The framework would apply the open popup's item to a list rebuilt under it and load the wrong
 // entry. (No messages run while the popup is open: it would then be shown.)
+// "Show ... folder..." opens the folder with the desktop's opener; where there is none the user
+// is told, and either way the box goes back to what is loaded.
+TEST_F (MenuTest, ShowFolderItemsOpenTheFolderOrSaySo)
+{
+    savePresetWithOutput ("B", -4.0f);
+    openEditor();
+    ASSERT_TRUE (processor->loadFactoryClick ("Click 5"));
+    editor->rebuildClickMenu();
+
+    const auto bin = getUserPresetFolder().getParentDirectory().getChildFile ("bin");
+    const auto seen = bin.getChildFile ("seen");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + seen.getFullPathName() + "\"\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+
+    for (const bool withOpener : {true, false})
+    {
+        SCOPED_TRACE (withOpener ? "with an opener" : "without one");
+        ::setenv ("PATH", (withOpener ? bin.getFullPathName() + ":/usr/bin:/bin" : bin.getChildFile ("none").getFullPathName()).toRawUTF8(), 1);
+        const struct
+        {
+            juce::ComboBox& box;
+            juce::File folder;
+            const char* message;
+            int idAfter;
+        } items[] = {{editor->presetBox, getUserPresetFolder(), "COULD NOT OPEN THE PRESETS FOLDER", editor->presetItemId ("B")},
+            {editor->clickBox, getClicksFolder(), "COULD NOT OPEN THE CLICKS FOLDER", 104}};
+        for (const auto& item : items)
+        {
+            seen.deleteFile();
+            editor->statusText.clear();
+            choose (item.box, 9000);
+            for (int i = 0; withOpener && i < 250 && ! seen.existsAsFile(); ++i)
+                testing_helpers::pumpMessages (20);
+            EXPECT_EQ (editor->statusText, withOpener ? "" : item.message);
+            EXPECT_EQ (seen.existsAsFile() ? seen.loadFileAsString() : juce::String(), withOpener ? item.folder.getFullPathName() + "\n" : "");
+            EXPECT_EQ (item.box.getSelectedId(), item.idAfter);
+        }
+    }
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+}
+
 TEST_F (MenuTest, AnOpenMenuIsNotRebuiltUnderIt)
 {
     savePresetWithOutput ("B", -4.0f);

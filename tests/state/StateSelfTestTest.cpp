@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+#include <sys/sysmacros.h>
 
 namespace
 {
@@ -383,6 +385,39 @@ TEST_F (StateSelfTest, TheUsersOwnFilesOfTheTestsNamesAreNeverWrittenOver)
         preset.deleteFile();
         click.deleteFile();
     }
+}
+
+TEST_F (StateSelfTest, AProgressPathThatIsNoPlainFileIsLeftAsItWas)
+{
+    const auto folder = juce::File::createTempFile ("progress-targets");
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Target
+    {
+        const char* name;
+        mode_t kind;
+    };
+    std::vector<Target> targets { { "empty-folder", S_IFDIR }, { "fifo", S_IFIFO } };
+    ASSERT_TRUE (folder.getChildFile ("empty-folder").createDirectory());
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("fifo").getFullPathName().toRawUTF8(), 0600), 0);
+    // A device node of our own (the null device's numbers) where the system lets us make one.
+    if (::mknod (folder.getChildFile ("device").getFullPathName().toRawUTF8(), S_IFCHR | 0600, makedev (1, 3)) == 0)
+        targets.push_back ({ "device", S_IFCHR });
+
+    for (const auto& target : targets)
+    {
+        const auto path = folder.getChildFile (target.name);
+        setenv ("BORVANE_STATETEST_PROGRESS", path.getFullPathName().toRawUTF8(), 1);
+        const auto report = runStateTest (kick ("kicks/no-such-kick.wav"));
+        unsetenv ("BORVANE_STATETEST_PROGRESS");
+
+        EXPECT_EQ (lastLine (report), "STATE TEST FAILED") << target.name;
+        struct stat info {};
+        ASSERT_EQ (::lstat (path.getFullPathName().toRawUTF8(), &info), 0) << target.name << " was removed";
+        EXPECT_EQ (info.st_mode & S_IFMT, target.kind) << target.name << " was replaced";
+    }
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), (int) targets.size());
+    folder.deleteRecursively();
 }
 
 TEST_F (StateSelfTest, TheProgressFileHoldsTheReportSoFarWithCrLf)

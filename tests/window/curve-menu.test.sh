@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A right click on a pitch point opens its menu a moment later; Down and Return choose its first
-# item, "Phase lock", and the point reads "locked" from then on.
+# item, "Phase lock", and the point reads "locked" from then on. Its "Set value..." opens the value
+# entry ready for typing.
 set -euo pipefail
 . "$BORVANE_DRIVE"
 mkdir -p "$BORVANE_SCRATCH/home"
@@ -76,5 +77,23 @@ wd_park
 wd_shot "$BORVANE_SCRATCH/after3.png"
 moved=$(differs 20x20+$((qx - 10))+306 before3 after3)
 echo "changed pixels where the point now is: $moved"
+[ "${moved%%.*}" -gt 30 ]
+
+# "Set value..." clicked in the menu of that point (its third item, about 45 px below the press)
+# opens the entry with the keyboard in it, also once the window has the focus back from the
+# menu: "A1" and Return move the point to 110 Hz (y 348).
+qy=316
+wd_at $qx $qy
+wd_rclick $qx $qy
+sleep 0.6
+wd_click $((qx + 30)) $((qy + 45))
+sleep 0.4
+wd_shot "$BORVANE_SCRATCH/before4.png"
+wd_type "A1"
+DISPLAY=$WD_DISPLAY xdotool key Return; sleep 0.5
+wd_park
+wd_shot "$BORVANE_SCRATCH/after4.png"
+moved=$(differs 20x20+$((qx - 10))+338 before4 after4)
+echo "changed pixels where the point set from the menu now is: $moved"
 [ "${moved%%.*}" -gt 30 ]
 wd_alive
