@@ -494,7 +494,8 @@ void EnvelopeEditor::paintPoints (juce::Graphics& g)
                 g.fillEllipse (x - 2.5f, y - 2.5f, 5.0f, 5.0f);
         }
 
-        if (! hot)
+        // The value entry open on the point shows its value; the read-out would stick out behind it.
+        if (! hot || (k == editingPoint && valueEditor.isVisible()))
             continue;
 
         const auto text = pointReadout (p);

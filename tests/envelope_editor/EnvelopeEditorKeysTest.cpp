@@ -737,6 +737,38 @@ TEST_F (EditorKeys, ValueEntryOpensBesideThePointAndClosesByItsKeys)
     EXPECT_EQ (undos(), 1u);
 }
 
+// The entry opened on the point under the mouse stands where that point's read-out would: no part
+// of the read-out's box sticks out beside or below it.
+TEST_F (EditorKeys, TheEntryHidesThePointsReadout)
+{
+    EnvelopeSet set;
+    set.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 1000.0f}, {0.3f, 49.0f}, {1.0f, 40.0f}});
+    publish (set);
+    ed->setMode (EnvelopeEditor::pitch);
+    auto p = probe();
+    const auto at = p.pointPos (1);
+    hover (at);
+    ASSERT_EQ (p.hoveredPoint(), 1);
+
+    // The read-out (at x + 12, y - 24, 16 px high, wider than the entry) in the panel grey 0xff2e3136.
+    const auto readoutPixels = [&]
+    {
+        const auto image = ed->createComponentSnapshot (ed->getLocalBounds());
+        const auto entry = p.valueEditor().isVisible() ? p.valueEditor().getBounds() : juce::Rectangle<int>();
+        int n = 0;
+        for (int y = (int) at.y - 24; y < (int) at.y - 8; ++y)
+            for (int x = (int) at.x + 12; x < (int) at.x + 200; ++x)
+                if (! entry.contains (x, y) && image.getPixelAt (x, y).getARGB() == 0xff2e3136)
+                    ++n;
+        return n;
+    };
+    EXPECT_GT (readoutPixels(), 100);
+
+    p.openValueEntry (1);
+    ASSERT_TRUE (p.valueEditor().isVisible());
+    EXPECT_EQ (readoutPixels(), 0);
+}
+
 TEST_F (EditorKeys, TypedNoteMovesTheUnlockedSelectionAndKnobTexts)
 {
     // Two selected points move by the same interval; a locked one stays; the clamp is the
