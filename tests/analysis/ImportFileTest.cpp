@@ -201,8 +201,10 @@ TEST (ReadAudioFile, LongFilesAndManyChannelsReadOnlyWhatTheSoundUses)
 
 TEST (ReadAudioFile, ACutFlacFileIsUnreadableNotSilent)
 {
-    // Cut inside the metadata, at the first frame, and inside the frames: each announces more
-    // frames than it holds. The whole file still reads.
+    // Cut inside the metadata, at the first frame, and inside the frames (where the bytes left
+    // would still hold as many frames as announced, were they all as small as the smallest): each
+    // holds fewer frames than its header announces. The whole file still reads, and so does one
+    // with an ID3v1 tag after its frames.
     TempFolder temp;
     const auto whole = testFile ("formats/kick_long01.flac");
     juce::MemoryBlock bytes;
@@ -213,11 +215,15 @@ TEST (ReadAudioFile, ACutFlacFileIsUnreadableNotSilent)
     {
         size_t size;
         bool readable;
-    } cases[] {{60, false}, {200, false}, {1000, false}, {bytes.getSize(), true}};
+    } cases[] {{60, false}, {200, false}, {1000, false}, {bytes.getSize() * 3 / 10, false}, {bytes.getSize() * 7 / 10, false},
+        {bytes.getSize() - 2, false}, {bytes.getSize(), true}, {bytes.getSize() + 128, true}};
+    juce::MemoryBlock tagged (bytes);
+    tagged.append ("TAG", 3);
+    tagged.setSize (bytes.getSize() + 128, true);
     for (const auto& c : cases)
     {
         const auto file = temp.file ("cut.flac");
-        ASSERT_TRUE (file.replaceWithData (bytes.getData(), c.size));
+        ASSERT_TRUE (file.replaceWithData (c.size > bytes.getSize() ? tagged.getData() : bytes.getData(), c.size));
         juce::AudioBuffer<float> audio;
         double rate = 0.0;
         juce::String name;
