@@ -37,7 +37,6 @@ KeyBar::KeyBar (TamblorProcessor& processorToUse)
     glideSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     glideSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     glideSlider.setPopupDisplayEnabled (false, false, nullptr);
-    glideSlider.addListener (&glideGesture);
 
     glideLabel.setText ("GLIDE", juce::dontSendNotification);
     glideLabel.setFont (Theme::uiFont (9.0f));
@@ -71,10 +70,8 @@ KeyBar::~KeyBar()
 {
     stopTimer();
     // A glide drag cut short by the window closing: the host's gesture must not stay open.
-    if (glideGesture.open)
-        if (auto* glide = processor->parameters.getParameter ("glide"))
-            glide->endChangeGesture();
-    glideSlider.removeListener (&glideGesture);
+    if (glideAttachment != nullptr)
+        glideSlider.endGestureCutShort (processor->parameters.getParameter ("glide"));
 }
 
 void KeyBar::visibilityChanged()

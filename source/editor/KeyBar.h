@@ -45,14 +45,5 @@ public:
 
 private:
     void timerCallback() override;
-
-    // The glide knob's host gesture, closed by the destructor when a drag is cut short.
-    struct GlideGesture : juce::Slider::Listener
-    {
-        void sliderValueChanged (juce::Slider*) override {}
-        void sliderDragStarted (juce::Slider*) override { open = true; }
-        void sliderDragEnded (juce::Slider*) override { open = false; }
-        bool open = false;
-    } glideGesture;
 };
 } // namespace widgets

@@ -33,6 +33,12 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
     updateValueLabel();
 }
 
+Knob::~Knob()
+{
+    if (attachment != nullptr)
+        slider.endGestureCutShort (parameter);
+}
+
 void Knob::updateValueLabel()
 {
     if (parameter == nullptr)

@@ -17,6 +17,7 @@ class Knob
 public:
     Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& caption,
         juce::Component& parent);
+    ~Knob();
 
     // The parameter's own text of the slider's snapped value, with its unit; nothing when unbound.
     void updateValueLabel();

@@ -54,4 +54,11 @@ void GestureSlider::mouseDoubleClick (const juce::MouseEvent& e)
     const juce::ScopedValueSetter<bool> resetting (inDoubleClick, true);
     juce::Slider::mouseDoubleClick (e);
 }
+
+void GestureSlider::endGestureCutShort (juce::RangedAudioParameter* parameter)
+{
+    if (dragOpen && parameter != nullptr)
+        parameter->endChangeGesture();
+    dragOpen = false;
+}
 } // namespace widgets

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -27,11 +28,18 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
+    // A window closed in the middle of a drag: the host's gesture on the bound parameter must
+    // not stay open. Its owner calls this before the attachment goes.
+    void endGestureCutShort (juce::RangedAudioParameter* parameter);
+
     // A right press opens something else (a stage fader's typed boundary): no drag, no step.
     bool ignoresRightButton = false;
 
 private:
+    void startedDragging() override { dragOpen = true; }
+    void stoppedDragging() override { dragOpen = false; }
+
     int pressClicks = 0;
-    bool inDoubleClick = false;
+    bool inDoubleClick = false, dragOpen = false;
 };
 } // namespace widgets

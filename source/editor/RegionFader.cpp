@@ -6,6 +6,7 @@ namespace widgets
 {
 RegionFader::RegionFader (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId,
     const juce::String& caption, juce::Component& parent)
+    : parameter (state.getParameter (parameterId))
 {
     slider.setSliderStyle (juce::Slider::LinearVertical);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -23,8 +24,14 @@ RegionFader::RegionFader (juce::AudioProcessorValueTreeState& state, const juce:
     parent.addAndMakeVisible (slider);
     parent.addAndMakeVisible (nameLabel);
 
-    if (state.getParameter (parameterId) != nullptr)
+    if (parameter != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, slider);
+}
+
+RegionFader::~RegionFader()
+{
+    if (attachment != nullptr)
+        slider.endGestureCutShort (parameter);
 }
 
 void RegionFader::setGroupBounds (juce::Rectangle<int> area)

@@ -16,6 +16,7 @@ class RegionFader
 public:
     RegionFader (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId,
         const juce::String& caption, juce::Component& parent);
+    ~RegionFader();
 
     // Caption the bottom 12 px, slider the rest.
     void setGroupBounds (juce::Rectangle<int> area);
@@ -23,6 +24,7 @@ public:
 
     GestureSlider slider; // its double-click reset is part of the gesture it ends
     juce::Label nameLabel;
+    juce::RangedAudioParameter* parameter = nullptr; // null when the state does not hold the ID
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment; // declared last: destroyed first
 
 private:

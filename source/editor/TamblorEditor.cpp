@@ -172,6 +172,8 @@ TamblorEditor::~TamblorEditor()
     stopTimer();
     releasePlayKey();
     dismissSavePanels();
+    if (lengthAttachment != nullptr)
+        lengthSlider.endGestureCutShort (processor.parameters.getParameter ("length"));
     for (const auto& id : listenedParameterIds)
         processor.parameters.removeParameterListener (id, this);
     setLookAndFeel (nullptr);

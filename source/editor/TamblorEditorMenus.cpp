@@ -72,7 +72,9 @@ void TamblorEditor::presetChosen()
     const auto id = presetBox.getSelectedId();
     if (id == showFolderId)
     {
-        revealFolder (getUserPresetFolder());
+        // Without a file browser to open it the item would do nothing at all.
+        if (! revealFolder (getUserPresetFolder()))
+            showStatus ("COULD NOT OPEN THE PRESETS FOLDER");
         rebuildPresetMenu();
     }
     else if (id >= 1 && id <= presetNames.size())
@@ -180,7 +182,8 @@ void TamblorEditor::clickChosen()
         installBuiltInClick();
     else if (id == showFolderId)
     {
-        revealFolder (getClicksFolder());
+        if (! revealFolder (getClicksFolder()))
+            showStatus ("COULD NOT OPEN THE CLICKS FOLDER");
         rebuildClickMenu();
         return;
     }

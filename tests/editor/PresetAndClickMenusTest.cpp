@@ -605,6 +605,50 @@ TEST_F (MenuTest, AnOpenSavePanelEndsWithTheWindow)
 
 // The framework would apply the open popup's item to a list rebuilt under it and load the wrong
 // entry. (No messages run while the popup is open: it would then be shown.)
+// "Show ... folder..." opens the folder with the desktop's opener; where there is none the user
+// is told, and either way the box goes back to what is loaded.
+TEST_F (MenuTest, ShowFolderItemsOpenTheFolderOrSaySo)
+{
+    savePresetWithOutput ("B", -4.0f);
+    openEditor();
+    ASSERT_TRUE (processor->loadFactoryClick ("Click 5"));
+    editor->rebuildClickMenu();
+
+    const auto bin = getUserPresetFolder().getParentDirectory().getChildFile ("bin");
+    const auto seen = bin.getChildFile ("seen");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + seen.getFullPathName() + "\"\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+
+    for (const bool withOpener : {true, false})
+    {
+        SCOPED_TRACE (withOpener ? "with an opener" : "without one");
+        ::setenv ("PATH", (withOpener ? bin.getFullPathName() + ":/usr/bin:/bin" : bin.getChildFile ("none").getFullPathName()).toRawUTF8(), 1);
+        const struct
+        {
+            juce::ComboBox& box;
+            juce::File folder;
+            const char* message;
+            int idAfter;
+        } items[] = {{editor->presetBox, getUserPresetFolder(), "COULD NOT OPEN THE PRESETS FOLDER", editor->presetItemId ("B")},
+            {editor->clickBox, getClicksFolder(), "COULD NOT OPEN THE CLICKS FOLDER", 104}};
+        for (const auto& item : items)
+        {
+            seen.deleteFile();
+            editor->statusText.clear();
+            choose (item.box, 9000);
+            for (int i = 0; withOpener && i < 250 && ! seen.existsAsFile(); ++i)
+                testing_helpers::pumpMessages (20);
+            EXPECT_EQ (editor->statusText, withOpener ? "" : item.message);
+            EXPECT_EQ (seen.existsAsFile() ? seen.loadFileAsString() : juce::String(), withOpener ? item.folder.getFullPathName() + "\n" : "");
+            EXPECT_EQ (item.box.getSelectedId(), item.idAfter);
+        }
+    }
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+}
+
 TEST_F (MenuTest, AnOpenMenuIsNotRebuiltUnderIt)
 {
     savePresetWithOutput ("B", -4.0f);

@@ -347,6 +347,50 @@ TEST_F (EditorTest, DoubleClickResetIsOneUndoStepOnEverySlider)
     }
 }
 
+TEST_F (EditorTest, ClosingTheWindowMidDragEndsTheHostGesture)
+{
+    // A host that counts gestures: a drag cut short by the window closing must not leave the
+    // parameter touched (automation would stay in write).
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+        int begins = 0, ends = 0;
+    };
+    for (const char* id : {"oscDrive", "tailGain", "length"})
+    {
+        SCOPED_TRACE (id);
+        if (editor == nullptr)
+            editor = std::make_unique<TamblorEditor> (*processor);
+        const juce::String which (id);
+        juce::Slider& slider = which == "oscDrive" ? editor->driveKnob.slider
+                               : which == "tailGain" ? (juce::Slider&) editor->tailFader.slider
+                                                     : editor->lengthSlider;
+        Gestures gestures;
+        auto* parameter = processor->parameters.getParameter (id);
+        parameter->addListener (&gestures);
+
+        slider.mouseDown (mouseEvent (slider, {10.0f, 10.0f}, {10.0f, 10.0f}));
+        slider.mouseDrag (mouseEvent (slider, {14.0f, 2.0f}, {10.0f, 10.0f}, juce::ModifierKeys::leftButtonModifier, 1, true));
+        EXPECT_EQ (gestures.begins, 1);
+        EXPECT_EQ (gestures.ends, 0);
+        editor.reset();
+        EXPECT_EQ (gestures.ends, 1);
+        parameter->removeListener (&gestures);
+    }
+
+    // A drag that ended on its own is not ended twice.
+    editor = std::make_unique<TamblorEditor> (*processor);
+    Gestures gestures;
+    auto* drive = processor->parameters.getParameter ("oscDrive");
+    drive->addListener (&gestures);
+    drag (editor->driveKnob.slider, {10.0f, 10.0f}, {10.0f, 0.0f});
+    editor.reset();
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+    drive->removeListener (&gestures);
+}
+
 TEST_F (EditorTest, FramePixelsAreTheWindowsOwnColours)
 {
     // Header gradient ends, the two column dividers with the background beside them.
