@@ -271,6 +271,8 @@ void TamblorEditor::mouseDown (const juce::MouseEvent& e)
 {
     auto* c = e.originalComponent;
     keytrackPressed = c == &keytrackToggle;
+    if (! isOrWithin (c, envelopeEditor))
+        envelopeEditor.notePressElsewhere();
 
     if (e.mods.isRightButtonDown())
     {

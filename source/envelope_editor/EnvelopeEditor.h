@@ -52,6 +52,11 @@ public:
     void resized() override;
     juce::String getTooltip() override;
 
+    // The window's word that a press went to another of its controls. The framework counts quick
+    // presses at one spot as one double-click wherever they land, so the second click of a
+    // double-click on a panel button that closes at the first would reach the curve as one.
+    void notePressElsewhere() noexcept { pressedElsewhere = true; }
+
     // Re-reads the published curves into the working copy (after undo, presets, imports ...).
     void refreshFromProcessor();
     // Publishes the working copy through the processor and bumps its change counter.
@@ -253,6 +258,8 @@ private:
     int doubleClickCounter = 0; // generation of deferred deletions
     int rightClickCounter = 0;  // generation of the deferred point menu
     juce::Point<float> lastMousePos;
+    bool pressedElsewhere = false;
+    int pressClicks = 1; // clicks of the current press that all came here
     TamblorProcessor& processor;
     EnvelopeSet envelopes; // the working copy
     int mode = Mode::pitch;

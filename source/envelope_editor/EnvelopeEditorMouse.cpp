@@ -14,6 +14,9 @@ constexpr float minPointGap = 0.002f; // normalised time kept between dragged po
 //==============================================================================
 void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
 {
+    pressClicks = pressedElsewhere ? 1 : e.getNumberOfClicks();
+    pressedElsewhere = false;
+
     if (plotIsEmpty())
         return;
 
@@ -133,7 +136,7 @@ void EnvelopeEditor::mouseUp (const juce::MouseEvent&)
 
 void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (plotIsEmpty() || e.mods.isPopupMenu() || drawMode)
+    if (plotIsEmpty() || e.mods.isPopupMenu() || drawMode || pressClicks < 2)
         return;
 
     const auto pos = e.position;
@@ -273,7 +276,7 @@ void EnvelopeEditor::pressStrip (const juce::MouseEvent& e)
     stageDragStartDb = processor.getParameterValue (stageGainParamId (draggedStage));
     stageGestureOpen = false;
 
-    if (e.getNumberOfClicks() >= 2)
+    if (pressClicks >= 2)
     {
         if (std::abs (stageDragStartDb) > 1.0e-6f)
         {
@@ -332,7 +335,7 @@ void EnvelopeEditor::pressRightButton (const juce::MouseEvent& e, int hit)
 
     ++rightClickCounter;
 
-    if (e.getNumberOfClicks() >= 2)
+    if (pressClicks >= 2)
     {
         if (mode == Mode::pitch && hit >= 0)
             openValueEntry (hit);

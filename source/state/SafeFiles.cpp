@@ -121,6 +121,13 @@ bool replaceFileSafely (const juce::File& target, const std::function<bool (cons
     // The framework's shared generator is not safe to use from two threads at once; saves can come
     // from several (two windows, a host's thread).
     thread_local std::mt19937_64 names {std::random_device {}()};
+
+    // A file replaced keeps who may read and write it: a private preset stays private.
+    struct stat existing
+    {
+    };
+    const bool keepMode = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode);
+
     juce::File temp;
     for (int attempt = 0; attempt < 16 && temp == juce::File(); ++attempt)
     {
@@ -128,6 +135,8 @@ bool replaceFileSafely (const juce::File& target, const std::function<bool (cons
         const int fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
         if (fd >= 0)
         {
+            if (keepMode)
+                ::fchmod (fd, existing.st_mode & 0777);
             ::close (fd);
             temp = candidate;
         }

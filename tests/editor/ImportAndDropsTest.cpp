@@ -279,6 +279,48 @@ TEST_F (ImportTest, EachChoiceImportsWithOneUndoStep)
         }
 }
 
+// A double-click on SAMPLE or SYNTHESIS in the framework's order: the first click imports and
+// closes the panel, so the second press, counted as the second of two clicks, and the
+// double-click go to the curve view behind it.
+TEST_F (ImportTest, ADoubleClickedWayLeavesTheCurveBehindAlone)
+{
+    auto& curve = editor->envelopeEditor;
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    const auto secondPress = [&] (juce::Component& under, juce::Point<int> inWindow)
+    {
+        const auto p = under.getLocalPoint (editor.get(), inWindow).toFloat();
+        const auto down = mouseEvent (under, p, p, left, 2), up = mouseEvent (under, p, p, {}, 2);
+        under.mouseDown (down);
+        editor->mouseDown (down);
+        under.mouseUp (up);
+        editor->mouseUp (up);
+        under.mouseDoubleClick (up);
+    };
+
+    for (auto* button : {&editor->importPanel.sampleButton, &editor->importPanel.synthesisButton})
+    {
+        SCOPED_TRACE (button->getButtonText());
+        editor->showImportPanel (kick ("kicks/kick_hard01.ogg").getFullPathName());
+        const auto at = editor->getLocalPoint (button, button->getLocalBounds().getCentre());
+        ASSERT_TRUE (curve.getBounds().contains (at));
+        clickInOrder (*editor, *button);
+        ASSERT_FALSE (editor->importPanel.isVisible());
+        const auto points = processor->getEnvelopeSet()->pitch.points;
+        const auto undoSteps = processor->undoStack.size();
+
+        secondPress (curve, at);
+        EXPECT_EQ (processor->getEnvelopeSet()->pitch.points.size(), points.size());
+        EXPECT_EQ (processor->undoStack.size(), undoSteps);
+    }
+
+    // Both clicks on the curve view still add a point there.
+    const auto at = editor->getLocalPoint (&curve, curve.getLocalBounds().getCentre());
+    const auto before = processor->getEnvelopeSet()->pitch.points.size();
+    clickInOrder (*editor, curve);
+    secondPress (curve, at);
+    EXPECT_EQ (processor->getEnvelopeSet()->pitch.points.size(), before + 1);
+}
+
 TEST_F (ImportTest, AFailedImportChangesNothing)
 {
     editor->showImportPanel (kick ("kicks/kick01.ogg").getFullPathName());

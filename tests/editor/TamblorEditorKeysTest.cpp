@@ -18,7 +18,7 @@ TEST (WindowKeys, EditingKeysReachTheCurveEditor)
     const auto pointsNow = [&] { return processor.getEnvelopeSet()->pitch.points.size(); };
     const size_t start = pointsNow();
     const auto middle = curves.getLocalBounds().getCentre().toFloat() + juce::Point<float> (0.0f, 30.0f);
-    curves.mouseDoubleClick (mouseEvent (curves, middle, middle, {}, 2));
+    doubleClick (curves, middle);
     ASSERT_EQ (pointsNow(), start + 1);
 
     // The new point is selected: Delete removes it, through the window; undo brings it back.

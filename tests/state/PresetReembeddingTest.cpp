@@ -205,6 +205,23 @@ TEST (PresetReembedding, TenThousandFilesGiveALineEachAndStayAsTheyWere)
     folder.deleteRecursively();
 }
 
+// A preset is rewritten in place: who may read and write it stays as it was.
+TEST_F (ReembedFixture, ARewrittenPresetKeepsItsPermissions)
+{
+    const std::pair<const char*, mode_t> files[] { { "good-top.tbpreset", 0600 }, { "sub/good-click.tbpreset", 0640 } };
+    for (const auto& [name, mode] : files)
+        ASSERT_EQ (::chmod (preset (name).getFullPathName().toRawUTF8(), mode), 0);
+
+    const auto report = reembedPresets (folder);
+    for (const auto& [name, mode] : files)
+    {
+        EXPECT_TRUE (report.contains ("  ok   " + juce::String (name) + ": ")) << report;
+        struct stat info {};
+        ASSERT_EQ (::stat (preset (name).getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, mode) << name;
+    }
+}
+
 // With both paths the imported file is the source: a missing click file beside it does not count.
 TEST_F (ReembedFixture, APresetWithBothPathsTakesTheImportedFile)
 {

@@ -71,13 +71,19 @@ below=$(differs 200x80+$((qx + 2))+$((qy + 4)) before3 entry)
 echo "changed pixels: $entry where the entry opens, $below where a menu would"
 [ "${entry%%.*}" -gt 300 ]
 [ "${below%%.*}" -lt 200 ]
-wd_type "A2"
-DISPLAY=$WD_DISPLAY xdotool key Return; sleep 0.5
-wd_park
-wd_shot "$BORVANE_SCRATCH/after3.png"
-moved=$(differs 20x20+$((qx - 10))+306 before3 after3)
-echo "changed pixels where the point now is: $moved"
-[ "${moved%%.*}" -gt 30 ]
+# Types $1 and Return into the open entry; the point at x qx must then show at y $2 (compared with
+# the shot $3, taken before, in the shot $4).
+enter_value() {
+    wd_type "$1"
+    DISPLAY=$WD_DISPLAY xdotool key Return; sleep 0.5
+    wd_park
+    wd_shot "$BORVANE_SCRATCH/$4.png"
+    local moved
+    moved=$(differs 20x20+$((qx - 10))+$(($2 - 10)) "$3" "$4")
+    echo "changed pixels where the point now is: $moved"
+    [ "${moved%%.*}" -gt 30 ]
+}
+enter_value A2 316 before3 after3
 
 # "Set value..." clicked in the menu of that point (its third item, about 45 px below the press)
 # opens the entry with the keyboard in it, also once the window has the focus back from the
@@ -89,11 +95,5 @@ sleep 0.6
 wd_click $((qx + 30)) $((qy + 45))
 sleep 0.4
 wd_shot "$BORVANE_SCRATCH/before4.png"
-wd_type "A1"
-DISPLAY=$WD_DISPLAY xdotool key Return; sleep 0.5
-wd_park
-wd_shot "$BORVANE_SCRATCH/after4.png"
-moved=$(differs 20x20+$((qx - 10))+338 before4 after4)
-echo "changed pixels where the point set from the menu now is: $moved"
-[ "${moved%%.*}" -gt 30 ]
+enter_value A1 348 before4 after4
 wd_alive
