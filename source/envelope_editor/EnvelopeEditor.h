@@ -175,6 +175,8 @@ private:
     juce::String pointReadout (const EnvelopePoint& p) const;
     std::vector<int> pitchLabelNotes() const;
     std::vector<float> timeGridTicks() const; // ms, ascending
+    // The time grid's label of a tick in ms; the last tick of the grid carries the unit.
+    static juce::String timeTickLabel (float tickMs, bool last);
     // "C3" for MIDI note 60; empty outside 0..127.
     static juce::String noteName (int midiNote);
 
