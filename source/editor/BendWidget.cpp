@@ -122,24 +122,14 @@ void BendWidget::applyRangeText()
         processor->pushUndo (false);
         processor->setParameterValue (rangeIds[which], semitones);
     }
-    closeRangeField();
+    rangeEditor.setVisible (false);
+    repaint();
 }
 
 void BendWidget::cancelRangeEdit()
 {
     editingRange = -1;
-    closeRangeField();
-}
-
-void BendWidget::closeRangeField()
-{
-    // Left alone, the focus would pass to the next switch of the bar, and the next Return would
-    // flip LEGATO.
-    const bool typing = rangeEditor.hasKeyboardFocus (true);
     rangeEditor.setVisible (false);
-    if (typing)
-        if (auto* window = findParentComponentOfClass<juce::AudioProcessorEditor>())
-            window->grabKeyboardFocus();
     repaint();
 }
 

@@ -43,8 +43,6 @@ private:
     // Sends a bend only when its 14-bit value differs from the last one sent.
     void sendBend (float position);
     void cancelRangeEdit();
-    // Hides the range field; when it had the keyboard focus, the window takes it back.
-    void closeRangeField();
     float range (int which) const;
 
     int lastSentBend = -1; // 14-bit value, -1 before the first

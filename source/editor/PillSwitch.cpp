@@ -5,7 +5,12 @@
 namespace widgets
 {
 PillSwitch::PillSwitch (const juce::String& caption)
-    : juce::ToggleButton (caption) {}
+    : juce::ToggleButton (caption)
+{
+    // A switch that takes the keyboard focus would also get it from every click elsewhere in the
+    // key bar (a key, the wheel, GLIDE, a closed bend range), and Return would then flip it.
+    setWantsKeyboardFocus (false);
+}
 
 void PillSwitch::paintButton (juce::Graphics& g, bool highlighted, bool)
 {

@@ -256,7 +256,8 @@ void RangeFader::showSlopeMenu (int handle)
     auto menu = makeSlopeMenu (handle);
     menu.setLookAndFeel (&getLookAndFeel());
     const auto area = localAreaToGlobal (juce::Rectangle<int> ((int) handleX (handle) - 1, 0, 2, getHeight()));
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (area).withMinimumWidth (120),
+    // The fader as target too: the menu takes the window's interface scale, as its other menus do.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (area).withMinimumWidth (120),
         [safe = juce::Component::SafePointer<RangeFader> (this), handle] (int result)
         {
             if (safe != nullptr)

@@ -153,6 +153,7 @@ private:
     void dragRubberBand (const juce::MouseEvent& e);
     void dragPoints (const juce::MouseEvent& e);
     void dragBend (const juce::MouseEvent& e);
+    void reanchorOnFineChange (float fine, juce::Point<float> pos);
     bool gestureStillValid() const;
     void endGesture();
     void pushUndoOnce();
@@ -175,6 +176,8 @@ private:
     juce::String pointReadout (const EnvelopePoint& p) const;
     std::vector<int> pitchLabelNotes() const;
     std::vector<float> timeGridTicks() const; // ms, ascending
+    // The time grid's label of a tick in ms; the last tick of the grid carries the unit.
+    static juce::String timeTickLabel (float tickMs, bool last);
     // "C3" for MIDI note 60; empty outside 0..127.
     static juce::String noteName (int midiNote);
 
@@ -282,6 +285,7 @@ private:
     float bendAtPress = 0.0f;
     juce::Point<float> pressPos;
     std::vector<EnvelopePoint> editSnapshot; // the current curve's points when the gesture began
+    float dragFine = 1.0f; // the fine factor the drag runs with since its press or its last re-anchoring
 
     // What the gesture under way was started on; a curve replaced under it (undo, a preset
     // loaded by the host) ends it without another commit.

@@ -135,6 +135,17 @@ std::vector<float> EnvelopeEditor::timeGridTicks() const
     return ticks;
 }
 
+juce::String EnvelopeEditor::timeTickLabel (float tickMs, bool last)
+{
+    // Zoomed in to steps under a millisecond, ticks past 1 ms keep their decimal: rounded, the
+    // lines at 12.0, 12.1 and 12.2 ms would all read 12.
+    const bool wholeMs = std::abs (tickMs - std::round (tickMs)) < 1.0e-3f * juce::jmax (1.0f, std::abs (tickMs));
+    juce::String text = tickMs < 1.0f || ! wholeMs ? juce::String (tickMs, 1) : juce::String (juce::roundToInt (tickMs));
+    if (last)
+        text << " ms";
+    return text;
+}
+
 void EnvelopeEditor::paintTimeGrid (juce::Graphics& g)
 {
     const float L = juce::jmax (lengthMs(), 1.0e-3f);
@@ -153,11 +164,8 @@ void EnvelopeEditor::paintTimeGrid (juce::Graphics& g)
             continue;
         lastLabelX = x;
 
-        juce::String text = tick < 1.0f ? juce::String (tick, 1) : juce::String (juce::roundToInt (tick));
-        if (i + 1 == ticks.size())
-            text << " ms";
         g.setColour (Theme::textDim().withAlpha (0.8f));
-        g.drawText (text, juce::Rectangle<float> ((float) x - 28.0f, bottom + 5.0f, 56.0f, 12.0f), juce::Justification::centred, true);
+        g.drawText (timeTickLabel (tick, i + 1 == ticks.size()), juce::Rectangle<float> ((float) x - 28.0f, bottom + 5.0f, 56.0f, 12.0f), juce::Justification::centred, true);
     }
 }
 

@@ -599,6 +599,9 @@ void SynthCore::updateShapeEq (VoiceChain& chain, float d, bool tilt)
     using Design = juce::dsp::IIR::ArrayCoefficients<double>;
     const double rate2 = 2.0 * chain.sampleRate;
     const auto gain = [] (double db) { return std::pow (10.0, db / 20.0); };
+    // A corner at or above the doubled rate's Nyquist (the 10 kHz shelf below 10 kHz) would turn
+    // the biquad unstable; just under it the shelf still darkens what the rate carries.
+    const auto corner = [rate2] (double hz) { return std::min (hz, 0.49 * rate2); };
     const auto install = [] (ShapeEqSection& f, const std::array<double, 6>& c) {
         const double a0 = c[3];
         f.b0 = (float) (c[0] / a0);
@@ -617,7 +620,7 @@ void SynthCore::updateShapeEq (VoiceChain& chain, float d, bool tilt)
     else if (d >= 0.0f)
     {
         // Presence: a peak at 5 kHz of up to +18 dB.
-        install (chain.shapeEq[0], Design::makePeakFilter (rate2, 5000.0, 0.6, gain (18.0 * std::pow ((double) d, 1.3))));
+        install (chain.shapeEq[0], Design::makePeakFilter (rate2, corner (5000.0), 0.6, gain (18.0 * std::pow ((double) d, 1.3))));
     }
     else
     {
@@ -625,7 +628,7 @@ void SynthCore::updateShapeEq (VoiceChain& chain, float d, bool tilt)
         const double g = -16.0 * std::pow (-(double) d, 1.3);
         const double A = std::pow (10.0, g / 40.0);
         const double q = 1.0 / std::sqrt ((A + 1.0 / A) * (1.0 / 0.7 - 1.0) + 2.0);
-        install (chain.shapeEq[0], Design::makeHighShelf (rate2, 10000.0, q, gain (g)));
+        install (chain.shapeEq[0], Design::makeHighShelf (rate2, corner (10000.0), q, gain (g)));
     }
 }
 

@@ -36,6 +36,7 @@ struct EnvelopeEditorProbe
     juce::String pointReadout (const EnvelopePoint& p) const { return ed.pointReadout (p); }
     std::vector<int> pitchLabelNotes() const { return ed.pitchLabelNotes(); }
     std::vector<float> timeGridTicks() const { return ed.timeGridTicks(); }
+    static juce::String timeTickLabel (float tick, bool last) { return EnvelopeEditor::timeTickLabel (tick, last); }
     static juce::String noteName (int n) { return EnvelopeEditor::noteName (n); }
     StageBoundaries stageBoundaries() const { return ed.envelopes.getStageBoundaries(); }
     void zoomAround (float centre, float factor) { ed.zoomAround (centre, factor); }

@@ -156,6 +156,30 @@ TEST_F (EditorPaint, TimeGridTicks)
     }
 }
 
+// Each label names the time of its own line, at any zoom.
+TEST_F (EditorPaint, TimeGridLabelsReadTheirTicks)
+{
+    const struct
+    {
+        float lengthMs, viewStart, span;
+        juce::StringArray labels;
+    } cases[] {
+        {600.0f, 0.0f, 1.0f, {"0.0", "50", "100", "150", "200", "250", "300", "350", "400", "450", "500", "550", "600 ms"}},
+        {600.0f, 0.0f, 0.01f, {"0.0", "0.5", "1", "1.5", "2", "2.5", "3", "3.5", "4", "4.5", "5", "5.5", "6 ms"}},
+        {600.0f, 0.02f, 0.001f, {"12", "12.1", "12.2", "12.3", "12.4", "12.5", "12.6 ms"}},
+    };
+    for (const auto& c : cases)
+    {
+        proc->setParameterValue ("length", c.lengthMs);
+        ed->setView (c.viewStart, c.span);
+        const auto ticks = probe().timeGridTicks();
+        juce::StringArray labels;
+        for (size_t i = 0; i < ticks.size(); ++i)
+            labels.add (EnvelopeEditorProbe::timeTickLabel (ticks[i], i + 1 == ticks.size()));
+        EXPECT_EQ (labels, c.labels) << labels.joinIntoString (" ");
+    }
+}
+
 TEST_F (EditorPaint, PitchLabelsStayOnTheAxisAtAnyOffset)
 {
     ed->setMode (EnvelopeEditor::pitch);

@@ -71,6 +71,21 @@ TEST (ShapeEq, SameResponseAt22kAnd192k)
     }
 }
 
+// At 8 kHz the 10 kHz shelf lies above what the doubled rate carries: it stays a stable cut that
+// darkens the top of the band and leaves the low end alone.
+TEST (ShapeEq, DarkeningShelfStaysStableAt8k)
+{
+    for (float d : { -1.0f, -0.5f })
+        for (double f : { 100.0, 1000.0, 3000.0 })
+        {
+            const double db = eqGainDb (8000.0, d, false, f);
+            EXPECT_TRUE (std::isfinite (db)) << d << " at " << f << " Hz";
+            EXPECT_LE (db, 0.05) << d << " at " << f << " Hz";
+            EXPECT_GE (db, -16.05) << d << " at " << f << " Hz";
+        }
+    EXPECT_NEAR (eqGainDb (8000.0, -1.0f, false, 100.0), 0.0, 0.1);
+}
+
 // Within +-0.01 of the knob's centre the EQ is out of the path.
 TEST (ShapeEq, CentreIsOutOfThePath)
 {

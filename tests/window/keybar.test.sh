@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The low cut handle dragged: its caption changes. KEYTRACK on: the window grows by the key bar,
-# and a key held with the mouse is lit. A bend range typed and closed with Return leaves the
-# next Return to the window: LEGATO stays off.
+# and a key held with the mouse is lit. Neither that key nor a bend range typed and closed with
+# Return passes the keyboard to LEGATO: the next Return leaves it off.
 set -euo pipefail
 . "$BORVANE_DRIVE"
 home="$BORVANE_SCRATCH/home"
@@ -62,12 +62,17 @@ DISPLAY=$WD_DISPLAY xdotool mouseup 1
 echo "held key: $(pixel "$BORVANE_SCRATCH/held.png" "$key_x,$key_y"), its neighbour: $(pixel "$BORVANE_SCRATCH/held.png" "$((key_x + 22)),$key_y")"
 [ -n "$lit" ]
 [ "$(pixel "$BORVANE_SCRATCH/held.png" "$((key_x + 22)),$key_y")" = "srgb(232,234,237)" ]
+legato=763,709
+off=$(pixel "$BORVANE_SCRATCH/keybar.png" "$legato")
+wd_key Return
+wd_park
+wd_shot "$BORVANE_SCRATCH/played.png"
+echo "LEGATO pill before: $off, after a key and Return: $(pixel "$BORVANE_SCRATCH/played.png" "$legato")"
+[ "$(pixel "$BORVANE_SCRATCH/played.png" "$legato")" = "$off" ]
 
 # The bend wheel's up range (numbers at x 37..73, upper half y 699..720): double-click, type 5,
 # Return; then Return once more. LEGATO's pill (x 746..768, y 703..715) keeps its off fill at
 # the end where an on switch has its knob.
-legato=763,709
-off=$(pixel "$BORVANE_SCRATCH/keybar.png" "$legato")
 wd_dclick 60 710
 wd_type "5"
 wd_key Return
