@@ -35,8 +35,10 @@ void TamblorProcessor::applyStateSettings()
         return d >= (double) std::numeric_limits<int>::min() && d <= (double) std::numeric_limits<int>::max() ? (int) d : missing;
     };
 
+    // Beyond an f32 the scaled drive would turn its input into NaN; far inside that, any larger
+    // scale only squares the wave further.
     const double scale = tree.getProperty (ids.driveScale, 1.0);
-    driveScale.store (std::isfinite (scale) ? (float) scale : 1.0f);
+    driveScale.store (std::isfinite ((float) scale) ? (float) juce::jlimit (-1.0e6, 1.0e6, scale) : 1.0f);
     shapeTilt.store (readInt (ids.shapeTilt, 0));
     keyHome.store (juce::jlimit (0, 127, readInt (ids.keyHome, 36))); // a MIDI key: note - keyHome cannot overflow
     kickFilter.store (readInt (ids.kickFilter, 0));

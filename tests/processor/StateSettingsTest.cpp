@@ -92,7 +92,7 @@ TEST (StateSettings, EachSettingSwitchedAloneReachesOnlyItsOwnValue)
 TEST (StateSettings, ADamagedDriveScaleFallsBackToOne)
 {
     TamblorProcessor proc;
-    for (const juce::var& bad : { juce::var (std::numeric_limits<double>::infinity()), juce::var (std::nan ("")) })
+    for (const juce::var& bad : { juce::var (std::numeric_limits<double>::infinity()), juce::var (std::nan ("")), juce::var (1.0e39) })
     {
         proc.parameters.state.setProperty ("driveScale", 0.5, nullptr);
         proc.parameters.state.setProperty ("driveScale", bad, nullptr);
@@ -100,6 +100,17 @@ TEST (StateSettings, ADamagedDriveScaleFallsBackToOne)
     }
     proc.parameters.state.setProperty ("driveScale", "0.25", nullptr); // as read from XML text
     EXPECT_EQ (proc.driveScale.load(), 0.25f);
+
+    // An absurd but finite scale still plays the kick, with or without drive.
+    for (float drive : { 0.0f, 1.0f })
+    {
+        proc.setParameterValue ("oscDrive", drive);
+        proc.parameters.state.setProperty ("driveScale", 1.0e38, nullptr);
+        juce::AudioBuffer<float> note;
+        proc.renderOffline (note, -1, 1.0f);
+        EXPECT_TRUE (testing_helpers::allFinite (note)) << drive;
+        EXPECT_GT (testing_helpers::peak (note), 0.1f) << drive;
+    }
 }
 
 TEST (StateSettings, ADamagedKeyHomeStaysAKey)
