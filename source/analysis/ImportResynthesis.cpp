@@ -206,6 +206,10 @@ void TamblorProcessor::setSourceSample (std::shared_ptr<ClickSample> source)
         state.setProperty (ids.sourceData, text, nullptr);
         state.setProperty (ids.sourceScale, (double) scale, nullptr);
         state.setProperty (ids.sourceName, source->name, nullptr);
+
+        // Kept as a restore will decode it, so that re-analysing gives the same before and after.
+        if (auto stored = decodeEmbeddedAudio (text, scale, source->name))
+            source = std::move (stored);
     }
     else
     {
