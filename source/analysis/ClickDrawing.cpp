@@ -1,6 +1,7 @@
 #include "analysis/ClickTimeMap.h"
 #include "processor/ParameterLayout.h"
 #include "processor/TamblorProcessor.h"
+#include "state/MaskEncoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,7 +239,9 @@ juce::String TamblorProcessor::applyClickDrawing (const std::vector<std::pair<fl
             else
             {
                 const double target = strokeAmplitudeAt (points, t) / g;
-                const double edge = span.edge (i);
+                // The edge in the mask's stored steps, the audio following it: the drawn click
+                // reopens from a saved state as it plays now.
+                const double edge = toStoredMaskLevel ((float) span.edge (i));
                 ch0[i] = (float) juce::jlimit (-4.0, 4.0, ch0[i] + (target - ch0[i]) * edge);
                 mask[i] = std::max (mask[i], (float) edge);
             }

@@ -137,6 +137,20 @@ void TamblorProcessor::setClickParameterSet()
         setParameterValue (id, value);
 }
 
+float TamblorProcessor::makeImportSnapshot (UndoSnapshot& snapshot)
+{
+    const juce::ScopedLock held (soundLock);
+
+    // The snapshot runs a pending coupling update first: a split just moved for this import
+    // would otherwise re-cut the sound being replaced, as a step of its own.
+    const float splitBefore = lastImportSplit;
+    lastImportSplit = getParameterValue ("importSplit");
+    snapshot = makeUndoSnapshot (true, true);
+    if (snapshot.fullState != nullptr)
+        setStoredSplit (*snapshot.fullState, splitBefore);
+    return splitBefore;
+}
+
 void TamblorProcessor::pushImportSnapshot (UndoSnapshot snapshot)
 {
     const juce::ScopedLock held (soundLock);
@@ -192,6 +206,10 @@ void TamblorProcessor::setSourceSample (std::shared_ptr<ClickSample> source)
         state.setProperty (ids.sourceData, text, nullptr);
         state.setProperty (ids.sourceScale, (double) scale, nullptr);
         state.setProperty (ids.sourceName, source->name, nullptr);
+
+        // Kept as a restore will decode it, so that re-analysing gives the same before and after.
+        if (auto stored = decodeEmbeddedAudio (text, scale, source->name))
+            source = std::move (stored);
     }
     else
     {
@@ -233,15 +251,20 @@ juce::String TamblorProcessor::importAudio (std::shared_ptr<ClickSample> audio, 
         audio = makeNamedClick (audio->audio, audio->sampleRate, audio->name);
 
     resetRequest = true;
-    auto snapshot = makeUndoSnapshot (true, true);
+    UndoSnapshot snapshot;
+    const float splitBefore = makeImportSnapshot (snapshot);
 
     // A failed import leaves the sound as it was, and so the mode it plays in (SYNTHESIS plays
-    // the wave tables differently): importChoice and fromRender are put back.
+    // the wave tables differently): importChoice and fromRender are put back, and a split left
+    // moved re-cuts the present sound as any other move of it does.
     const SavedProperty savedChoice (state, ids.importChoice), savedFromRender (state, ids.fromRender);
     const auto fail = [&] (const juce::String& message)
     {
         savedChoice.restore();
         savedFromRender.restore();
+        lastImportSplit = splitBefore;
+        if (std::abs (getParameterValue ("importSplit") - splitBefore) > 0.5f)
+            triggerAsyncUpdate();
         return message;
     };
 
@@ -498,7 +521,9 @@ juce::String TamblorProcessor::switchImportChoice (int choice)
         {
             resetRequest = true;
             // Everything the memory replaces (click, source, tables) comes back with one undo.
-            pushImportSnapshot (makeUndoSnapshot (true, true));
+            UndoSnapshot snapshot;
+            makeImportSnapshot (snapshot);
+            pushImportSnapshot (std::move (snapshot));
             restoreState (*memory);
             ++changeCounter;
             return {};

@@ -153,6 +153,7 @@ private:
     void dragRubberBand (const juce::MouseEvent& e);
     void dragPoints (const juce::MouseEvent& e);
     void dragBend (const juce::MouseEvent& e);
+    void reanchorOnFineChange (float fine, juce::Point<float> pos);
     bool gestureStillValid() const;
     void endGesture();
     void pushUndoOnce();
@@ -284,6 +285,7 @@ private:
     float bendAtPress = 0.0f;
     juce::Point<float> pressPos;
     std::vector<EnvelopePoint> editSnapshot; // the current curve's points when the gesture began
+    float dragFine = 1.0f; // the fine factor the drag runs with since its press or its last re-anchoring
 
     // What the gesture under way was started on; a curve replaced under it (undo, a preset
     // loaded by the host) ends it without another commit.

@@ -367,6 +367,7 @@ void EnvelopeEditor::pressForEdit (const juce::MouseEvent& e, int hit)
     gestureMode = mode;
     gestureCurve = clampedCurveIndex();
     gestureUndoPushed = false;
+    dragFine = e.mods.isCommandDown() ? 0.2f : 1.0f;
 
     if (hit >= 0)
     {
@@ -484,6 +485,7 @@ void EnvelopeEditor::dragPoints (const juce::MouseEvent& e)
     auto& pts = currentCurve().points;
     const int last = (int) pts.size() - 1;
     const float fine = e.mods.isCommandDown() ? 0.2f : 1.0f;
+    reanchorOnFineChange (fine, e.position);
     const float dx = (e.position.x - pressPos.x) * fine;
     const float dy = (e.position.y - pressPos.y) * fine;
     const bool shift = e.mods.isShiftDown();
@@ -594,6 +596,19 @@ void EnvelopeEditor::dragPoints (const juce::MouseEvent& e)
     commitEnvelopes();
 }
 
+// cmd pressed or let go mid-drag goes on from where the points are, instead of scaling the whole
+// way from the press again (which would throw them back towards it).
+void EnvelopeEditor::reanchorOnFineChange (float fine, juce::Point<float> pos)
+{
+    if (fine == dragFine)
+        return;
+    dragFine = fine;
+    pressPos = pos;
+    editSnapshot = currentCurve().points;
+    if (draggedBend >= 0)
+        bendAtPress = editSnapshot[(size_t) draggedBend].c;
+}
+
 void EnvelopeEditor::dragBend (const juce::MouseEvent& e)
 {
     if (! gestureStillValid())
@@ -609,6 +624,7 @@ void EnvelopeEditor::dragBend (const juce::MouseEvent& e)
         target = std::log (juce::jmax (target, 1.0f));
 
     const float fine = e.mods.isCommandDown() ? 0.2f : 1.0f;
+    reanchorOnFineChange (fine, e.position);
     const float c = curve.curveThrough (k, target);
     const float bend = juce::jlimit (-1.0f, 1.0f, bendAtPress + (c - bendAtPress) * fine);
 

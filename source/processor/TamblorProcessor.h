@@ -325,6 +325,10 @@ private:
     // Import and resynthesis
     // newAudio: a file or render, as opposed to the stored source analysed another way.
     juce::String importAudio (std::shared_ptr<ClickSample> audio, int choice, bool fresh, bool newAudio);
+    // The full snapshot an import or mode switch pushes, holding the split the present sound was
+    // cut at; the split the import is about to use is taken as its own, so no re-split of the
+    // present sound runs first. Returns that earlier split.
+    float makeImportSnapshot (UndoSnapshot& snapshot);
     // The re-split: importSnapshot (when given) is pushed on success instead of a re-split step,
     // which stores splitBefore as its importSplit.
     juce::String reanalyseSource (bool forceTop, UndoSnapshot* importSnapshot, float splitBefore);

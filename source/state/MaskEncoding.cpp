@@ -4,6 +4,20 @@
 
 #include <cmath>
 
+namespace
+{
+// NaN counts as 0; the product is exact in double and nearbyint rounds halves to even.
+juce::uint8 toMaskByte (float level)
+{
+    const double v = std::isnan (level) ? 0.0 : juce::jlimit (0.0, 1.0, (double) level);
+    return (juce::uint8) std::nearbyint (v * 255.0);
+}
+
+float fromMaskByte (juce::uint8 byte) { return (float) byte / 255.0f; }
+} // namespace
+
+float toStoredMaskLevel (float level) { return fromMaskByte (toMaskByte (level)); }
+
 juce::String encodeClickMask (const ClickSample& click)
 {
     if (! click.hasMask())
@@ -14,11 +28,7 @@ juce::String encodeClickMask (const ClickSample& click)
     juce::MemoryBlock bytes ((size_t) n);
     auto* out = static_cast<juce::uint8*> (bytes.getData());
     for (int i = 0; i < n; ++i)
-    {
-        // NaN counts as 0; the product is exact in double and nearbyint rounds halves to even.
-        const double v = std::isnan (m[i]) ? 0.0 : juce::jlimit (0.0, 1.0, (double) m[i]);
-        out[i] = (juce::uint8) std::nearbyint (v * 255.0);
-    }
+        out[i] = toMaskByte (m[i]);
     return bytes.toBase64Encoding();
 }
 
@@ -32,6 +42,6 @@ bool decodeClickMask (const juce::String& text, int numSamples, juce::AudioBuffe
     const auto* in = static_cast<const juce::uint8*> (bytes.getData());
     auto* m = mask.getWritePointer (0);
     for (int i = 0; i < numSamples; ++i)
-        m[i] = (float) in[i] / 255.0f;
+        m[i] = fromMaskByte (in[i]);
     return true;
 }

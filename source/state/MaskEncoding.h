@@ -9,6 +9,10 @@
 // of exactly its length (then the property is not written).
 juce::String encodeClickMask (const ClickSample& click);
 
+// A mask level as the state stores and restores it (the nearest of the 256 steps), so that a
+// mask made of such levels plays the same before a save and after a restore.
+float toStoredMaskLevel (float level);
+
 // Reads clickMask for a click of numSamples samples into a one-channel mask of byte / 255.
 // False (mask untouched) when the text does not decode to exactly numSamples bytes.
 bool decodeClickMask (const juce::String& text, int numSamples, juce::AudioBuffer<float>& mask);

@@ -135,9 +135,11 @@ TEST_F (ClickDrawingTest, ConstantStrokeWithRampsAndMaskAndOneUndoStep)
         }
         else
         {
-            // The ramp: between the old value and the stroke, the mask rising with it.
+            // The ramp: between the old value and the stroke, the mask rising with it in its
+            // 256 stored steps (a sample next to the full part may reach the top one).
             EXPECT_GE (m, 0.0f) << i;
-            EXPECT_LT (m, 1.0f) << i;
+            EXPECT_LE (m, 1.0f) << i;
+            EXPECT_EQ (std::nearbyint (m * 255.0f) / 255.0f, m) << i;
             const float old = before->audio.getSample (0, i);
             EXPECT_NEAR (v, old + (0.5f - old) * m, 1.0e-6f) << i;
         }
@@ -328,4 +330,41 @@ TEST_F (ClickDrawingTest, StrokesLandWhereTheClickSoundsAtOtherPitchesAndRates)
         // Read at the click's own rate it would be another part of the kick.
         EXPECT_GT (std::abs (w * dry.getSample (0, i) - w * d), 1.0e-2) << "the check tells the two apart at " << i;
     }
+}
+
+// The ramps at a stroke's edges give the mask levels between 0 and 1, which the state holds in
+// 256 steps: a host's saved state reopens the drawn sound as it played when it was saved.
+TEST_F (ClickDrawingTest, DrawnSoundReopensFromTheHostStateAsItPlayed)
+{
+    for (int tool : {0, 1})
+        ASSERT_EQ (p->applyClickDrawing ({{0.01f + 0.03f * (float) tool, 0.3f}, {0.035f + 0.03f * (float) tool, -0.4f}}, tool, false), "");
+    juce::MemoryBlock chunk;
+    p->getStateInformation (chunk);
+
+    auto reopened = makeProcessor();
+    reopened->prepareToPlay (44100.0, 512);
+    reopened->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    const auto before = current(), after = std::atomic_load (&reopened->clickSample);
+    ASSERT_TRUE (before->hasMask() && after->hasMask());
+    int ramp = 0;
+    for (int i = 0; i < before->mask.getNumSamples(); ++i)
+    {
+        const float m = before->mask.getSample (0, i);
+        ramp += m > 0.0f && m < 1.0f;
+        ASSERT_EQ (after->mask.getSample (0, i), m) << i;
+        ASSERT_NEAR (after->audio.getSample (0, i), before->audio.getSample (0, i), 1.5e-7f) << i; // 24-bit steps
+    }
+    EXPECT_GT (ramp, 20);
+
+    juce::AudioBuffer<float> played, replayed;
+    p->renderOffline (played, -1, 1.0f);
+    reopened->renderOffline (replayed, -1, 1.0f);
+    ASSERT_EQ (played.getNumSamples(), replayed.getNumSamples());
+    EXPECT_GT (testing_helpers::peak (played), 0.05f);
+    float worst = 0.0f;
+    for (int ch = 0; ch < played.getNumChannels(); ++ch)
+        for (int i = 0; i < played.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (played.getSample (ch, i) - replayed.getSample (ch, i)));
+    EXPECT_LT (worst, 1.0e-5f);
 }

@@ -21,3 +21,55 @@ TEST (ImportSplit, AKnobMoveJustBeforeAnImportStartsNoSecondCut)
     EXPECT_EQ (p.undoStack.size(), 1u);
     EXPECT_NEAR ((double) p.parameters.state["importLP"], 400.0, 0.01);
 }
+
+// The import panel sets the split it shows and then imports: over a SAMPLE sound that split
+// change must not first re-cut the sound being replaced. That cut was a step of its own, and
+// the import's step then held a sound nobody had heard.
+TEST (ImportSplit, AnImportAtAMovedSplitOverASampleSoundIsOneUndoStep)
+{
+    TempFolder temp;
+    const auto first = temp.file ("First.wav"), second = temp.file ("Second.wav");
+    ASSERT_TRUE (writeWav (first, makeKick (1, 44100.0), 44100.0, 24));
+    ASSERT_TRUE (writeWav (second, makeKick (2, 44100.0, 0.5, 0.01, 0.6f), 44100.0, 24));
+
+    const struct
+    {
+        const char* what;
+        std::function<juce::String (TamblorProcessor&)> import;
+    } cases[] {
+        { "re-analysed as SAMPLE", [] (TamblorProcessor& p) { return p.switchImportChoice (0); } },
+        { "another file as SAMPLE", [&] (TamblorProcessor& p) { return p.importSampleFile (second, 0); } },
+        { "another file as SYNTHESIS", [&] (TamblorProcessor& p) { return p.importSampleFile (second, 1); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TamblorProcessor p;
+        ASSERT_EQ (p.importSampleFile (first, 0), "") << c.what;
+        pumpMessages();
+        const auto before = soundText (p);
+        const auto heard = renderNote (p);
+        const float splitBefore = p.getParameterValue ("importSplit");
+        const size_t steps = p.undoStack.size();
+
+        p.lastResplitTime = juce::Time::getMillisecondCounter() - 2000; // a re-split now would be a new step
+        p.setParameterValue ("importSplit", 300.0f);
+        ASSERT_EQ (c.import (p), "") << c.what;
+        pumpMessages();
+        EXPECT_NEAR ((double) p.parameters.state["importLP"], 300.0, 0.01) << c.what;
+        const auto after = soundText (p);
+        const auto imported = renderNote (p);
+        EXPECT_EQ (p.undoStack.size(), steps + 1) << c.what;
+
+        p.undo();
+        pumpMessages();
+        EXPECT_EQ (soundText (p), before) << c.what;
+        EXPECT_TRUE (identicalAudio (renderNote (p), heard)) << c.what;
+        EXPECT_FLOAT_EQ (p.getParameterValue ("importSplit"), splitBefore) << c.what;
+
+        p.redo();
+        pumpMessages();
+        EXPECT_EQ (soundText (p), after) << c.what;
+        EXPECT_TRUE (identicalAudio (renderNote (p), imported)) << c.what;
+    }
+}

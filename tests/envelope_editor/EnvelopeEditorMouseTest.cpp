@@ -144,6 +144,48 @@ TEST_F (EditorMouse, FineDragWithCmdMovesAFifth)
     EXPECT_NEAR (publishedCurve (EnvelopeEditor::amp).points[1].t, fineT, 1.0e-5f);
 }
 
+// Holding cmd or letting it go mid-drag goes on from where the point is: it never jumps.
+TEST_F (EditorMouse, CmdChangedMidDragDoesNotThrowThePointBack)
+{
+    auto p = probe();
+    const auto start = p.pointPos (1);
+    const auto at = [&] (float dx, float dy) { return start + juce::Point<float> (dx, dy); };
+    const auto shown = [&] { return juce::Point<float> (p.timeToX (p.curve().points[1].t), p.valueToY (p.curve().points[1].v)); };
+
+    press (start);
+    drag (at (100.0f, 40.0f));
+    const auto moved = shown();
+    EXPECT_NEAR (moved.x, start.x + 100.0f, 0.5f);
+    EXPECT_NEAR (moved.y, start.y + 40.0f, 0.5f);
+
+    drag (at (100.0f, 40.0f), cmdLeft); // cmd pressed without moving: the point stays
+    EXPECT_NEAR (shown().x, moved.x, 0.5f);
+    EXPECT_NEAR (shown().y, moved.y, 0.5f);
+    drag (at (150.0f, 90.0f), cmdLeft); // 50 px with cmd: 10 px
+    EXPECT_NEAR (shown().x, moved.x + 10.0f, 0.5f);
+    EXPECT_NEAR (shown().y, moved.y + 10.0f, 0.5f);
+
+    drag (at (150.0f, 90.0f)); // cmd let go: still where it was
+    EXPECT_NEAR (shown().x, moved.x + 10.0f, 0.5f);
+    EXPECT_NEAR (shown().y, moved.y + 10.0f, 0.5f);
+    drag (at (160.0f, 90.0f));
+    release (at (160.0f, 90.0f));
+    EXPECT_NEAR (shown().x, moved.x + 20.0f, 0.5f);
+    EXPECT_EQ (proc->undoStack.size(), 1u);
+
+    // A bend: cmd pressed mid-drag keeps the bend reached, then bends a fifth as fast.
+    const auto handle = p.bendHandle (0);
+    press (handle);
+    drag (handle + juce::Point<float> (0.0f, -15.0f));
+    const float bent = p.curve().points[0].c;
+    EXPECT_GT (bent, 0.0f);
+    drag (handle + juce::Point<float> (0.0f, -15.0f), cmdLeft);
+    EXPECT_NEAR (p.curve().points[0].c, bent, 1.0e-4f);
+    drag (handle + juce::Point<float> (0.0f, -20.0f), cmdLeft);
+    EXPECT_GT (p.curve().points[0].c, bent);
+    release (handle);
+}
+
 TEST_F (EditorMouse, DragsPastTheEndsClamp)
 {
     const struct

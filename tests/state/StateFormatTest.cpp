@@ -143,6 +143,27 @@ TEST (StateFormat, RoundTripRestoresEverything)
     EXPECT_TRUE (shape->hasTail);
 }
 
+// A source louder than full scale at a positive peak (the 24-bit top step cannot hold it): the
+// source kept for re-analysis is the one a reopened state holds, sample for sample.
+TEST (StateFormat, SourceAboveFullScaleIsKeptAsItReopens)
+{
+    auto source = makeTestClick (2, 2000, 1.3f, 44100.0);
+    source->audio.setSample (1, 7, 1.3f);
+
+    auto a = makeProcessor();
+    a->setSourceSample (source);
+    juce::MemoryBlock chunk;
+    a->getStateInformation (chunk);
+    auto b = makeProcessor();
+    b->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    const auto kept = std::atomic_load (&a->sourceSample), reopened = std::atomic_load (&b->sourceSample);
+    ASSERT_TRUE (kept != nullptr && reopened != nullptr);
+    EXPECT_TRUE (identicalAudio (kept->audio, reopened->audio));
+    EXPECT_NEAR (reopened->audio.getSample (1, 7), 1.3f, 1.0e-6f);
+    EXPECT_EQ (reopened->name, source->name);
+}
+
 TEST (StateFormat, HostChunkIsTheFrameworksBinaryXml)
 {
     auto p = makeProcessor();
