@@ -123,6 +123,43 @@ TEST_F (EditorPaint, StageHandleSitsAtItsGain)
     }
 }
 
+// Dragging the handle of a stage too narrow for its label: the label with its gain reads whole,
+// not drawn through by the next stage's boundary, handle and name.
+TEST_F (EditorPaint, ADraggedNarrowStageShowsItsLabelOnTop)
+{
+    ed->setMode (EnvelopeEditor::amp);
+    EnvelopeSet set;
+    set.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 3000.0f}, {0.02f, 262.0f}, {0.5f, 65.0f}, {1.0f, 40.0f}});
+    publish (set);
+    auto p = probe();
+    const float bodyX = p.timeToX (p.stageBoundaries().punchEnd);
+    ASSERT_LT (bodyX - 52.0f, 40.0f); // the first stage is far narrower than its label
+
+    press ({56.0f, 20.0f});
+    drag ({56.0f, 8.0f});
+    ASSERT_EQ (p.stageLabel (1), "ATTACK  +3.0 dB");
+    const auto image = snapshot();
+    release ({56.0f, 8.0f});
+
+    // The label is drawn in the text colour on the background; the neighbour's parts are in the
+    // dim grey and the grid colour, whose blue stands further above their red.
+    const auto font = Theme::uiFont (8.5f, juce::Font::bold).withExtraKerningFactor (0.12f);
+    const auto area = juce::Rectangle<int> (66, 12, (int) font.getStringWidthFloat ("ATTACK  +3.0 dB"), 13);
+    ASSERT_GT (area.getRight(), (int) bodyX + 20);
+    int foreign = 0, lit = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            foreign += c.getBlue() - c.getRed() >= 8 ? 1 : 0;
+            lit += c.getRed() > 150 ? 1 : 0;
+        }
+    EXPECT_EQ (foreign, 0);
+    // The gain at the end of the label is drawn, not cut to an ellipsis.
+    EXPECT_GT (countLight (image, area.withTrimmedLeft (area.getWidth() - 16)), 8);
+    EXPECT_GT (lit, 40);
+}
+
 TEST_F (EditorPaint, TimeGridTicks)
 {
     const auto range = [] (float from, float to, float step)
