@@ -157,12 +157,11 @@ void SynthCore::renderBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& mi
     do
     {
         const int n = juce::jmin (capacity, total - done);
-        renderChunk (out, done, n, event, eventsEnd, done + n >= total, p, env);
-        done += n;
+        done += renderChunk (out, done, n, event, eventsEnd, done + n >= total, p, env);
     } while (done < total);
 }
 
-void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juce::MidiBufferIterator& event,
+int SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juce::MidiBufferIterator& event,
     const juce::MidiBufferIterator& eventsEnd, bool lastChunk, const ParameterSnapshot& p,
     const EnvelopeSet& env) noexcept
 {
@@ -194,6 +193,15 @@ void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, ju
             break;
 
         const int e = juce::jlimit (0, n, metadata.samplePosition - start);
+
+        // The fading slot holds one voice's samples per piece: a second hand-over ends the piece
+        // here, so that what the fading voice played before it is kept, as with shorter blocks.
+        if (fadingActive && e > 0 && e < n && handsOver (metadata, p))
+        {
+            n = e;
+            break;
+        }
+
         renderSlots (rendered, e, p, env);
         rendered = e;
         handleEvent (metadata, e, p);
@@ -201,6 +209,7 @@ void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, ju
 
     // 4. The rest of the piece.
     renderSlots (rendered, n, p, env);
+    chainBlock.length = n;
 
     // 5. Each slot through its own chain; the side signal bypasses both.
     chainBlock.shapeEqCurveOn = env.curveActive[11];
@@ -227,7 +236,7 @@ void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, ju
         for (int ch = 0; ch < out.getNumChannels(); ++ch)
             out.clear (ch, start, n);
         soundingNote.store (-1);
-        return;
+        return n;
     }
 
     // 10. Mid to every channel; a side signal spreads left (mid - side) and right (mid + side).
@@ -242,6 +251,27 @@ void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, ju
     }
 
     soundingNote.store (current.active ? current.note : -1);
+    return n;
+}
+
+bool SynthCore::handsOver (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p) const noexcept
+{
+    // The same decisions as noteOn and noteOff, without acting on them.
+    if (event.numBytes < 1 || event.data[0] >= 0xf0 || ! current.active)
+        return false;
+    const int status = event.data[0] & 0xf0;
+    const int key = event.numBytes > 1 ? (event.data[1] & 0x7f) : 0;
+    const bool noteOnEvent = status == statusNoteOn && event.numBytes > 2 && (event.data[2] & 0x7f) > 0;
+    const bool noteOffEvent = status == statusNoteOff || (status == statusNoteOn && ! noteOnEvent);
+
+    if (noteOnEvent)
+        return p.softRetrigger && ! (p.keytrack && p.legato && current.fadeTime < 0.0);
+
+    if (! noteOffEvent || ! p.keytrack || current.note != key)
+        return false;
+    const auto held = heldNotes.begin();
+    const int stillHeld = heldCount - (std::find (held, held + heldCount, key) != held + heldCount ? 1 : 0);
+    return ! (p.legato && stillHeld > 0);
 }
 
 void SynthCore::renderSlots (int from, int to, const ParameterSnapshot& p, const EnvelopeSet& env) noexcept

@@ -135,11 +135,14 @@ public:
 private:
     // Audio thread: samples start..start+n-1 of out (n at most the prepared size) with the MIDI
     // events from `event` on that fall into them (the last piece takes every remaining one).
-    void renderChunk (juce::AudioBuffer<float>& out, int start, int n, juce::MidiBufferIterator& event,
+    // Returns the samples rendered: fewer than n when a second hand-over ends the piece early.
+    int renderChunk (juce::AudioBuffer<float>& out, int start, int n, juce::MidiBufferIterator& event,
         const juce::MidiBufferIterator& eventsEnd, bool lastChunk, const ParameterSnapshot& p,
         const EnvelopeSet& env) noexcept;
     void makeRetriggerFade();
     void handleEvent (const juce::MidiMessageMetadata& event, int e, const ParameterSnapshot& p) noexcept;
+    // True when event moves the current voice to the fading slot.
+    bool handsOver (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p) const noexcept;
     void noteOn (int key, int velocity, int e, const ParameterSnapshot& p) noexcept;
     void noteOff (int key, int e, const ParameterSnapshot& p) noexcept;
     void renderSlots (int from, int to, const ParameterSnapshot& p, const EnvelopeSet& env) noexcept;
