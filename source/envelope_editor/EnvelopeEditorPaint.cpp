@@ -458,7 +458,7 @@ void EnvelopeEditor::paintCurves (juce::Graphics& g)
 
     for (size_t i = 0; i + 1 < curve.points.size(); ++i)
     {
-        if (! (curve.points[i + 1].t <= 1.0001f))
+        if (! bendHandleShown ((int) i))
             continue;
         const auto pos = bendHandlePosition ((int) i);
         const bool hot = (int) i == hoveredBend || (int) i == draggedBend;

@@ -194,9 +194,10 @@ int SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juc
 
         const int e = juce::jlimit (0, n, metadata.samplePosition - start);
 
-        // The fading slot holds one voice's samples per piece: a second hand-over ends the piece
-        // here, so that what the fading voice played before it is kept, as with shorter blocks.
-        if (fadingActive && e > 0 && e < n && handsOver (metadata, p))
+        // The fading slot holds one voice's samples per piece, and the active chain one note
+        // clock: a second hand-over, or a new kick while the old one's samples still follow its
+        // note position, ends the piece here, as a host's shorter blocks would.
+        if (e > 0 && e < n && ((fadingActive && handsOver (metadata, p)) || restartsNoteClock (metadata, p, env)))
         {
             n = e;
             break;
@@ -252,6 +253,31 @@ int SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juc
 
     soundingNote.store (current.active ? current.note : -1);
     return n;
+}
+
+bool SynthCore::restartsNoteClock (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p,
+    const EnvelopeSet& env) const noexcept
+{
+    const bool noteOnEvent = event.numBytes > 2 && event.data[0] < 0xf0 && (event.data[0] & 0xf0) == statusNoteOn
+                             && (event.data[2] & 0x7f) > 0;
+    if (! noteOnEvent || ! (current.active || fadingActive) || (p.keytrack && p.legato && current.active && current.fadeTime < 0.0))
+        return false;
+
+    // The output gain follows the current note over everything the core puts out.
+    if (env.curveActive[12])
+        return true;
+
+    // A soft retrigger hands the old kick over with its own chain; a hard one keeps it in the
+    // active chain, whose curves then read the new note's position.
+    if (p.softRetrigger || ! current.active)
+        return false;
+    for (int i = 5; i < EnvelopeSet::numCurves; ++i)
+        if (env.curveActive[(size_t) i])
+            return true;
+    const auto& mix = env.dist.points;
+    const bool mixMoves = std::adjacent_find (mix.begin(), mix.end(), [] (const EnvelopePoint& a, const EnvelopePoint& b)
+                              { return ! (a.v == b.v); }) != mix.end();
+    return mixMoves && (p.fxType > 0 || activeChain->fxMorph < 1.0f);
 }
 
 bool SynthCore::handsOver (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p) const noexcept

@@ -146,6 +146,10 @@ private:
     void handleEvent (const juce::MidiMessageMetadata& event, int e, const ParameterSnapshot& p) noexcept;
     // True when event moves the current voice to the fading slot.
     bool handsOver (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p) const noexcept;
+    // True when event starts a kick while the samples before it depend on the old note's
+    // position (an output gain curve, or a hard retrigger through chain curves or a moving mix).
+    bool restartsNoteClock (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p,
+        const EnvelopeSet& env) const noexcept;
     void noteOn (int key, int velocity, int e, const ParameterSnapshot& p) noexcept;
     void noteOff (int key, int e, const ParameterSnapshot& p) noexcept;
     void renderSlots (int from, int to, const ParameterSnapshot& p, const EnvelopeSet& env) noexcept;

@@ -160,6 +160,35 @@ TEST_F (EditorPaint, ADraggedNarrowStageShowsItsLabelOnTop)
     EXPECT_GT (lit, 40);
 }
 
+// Zoomed in, a segment whose middle lies left of the view has its bend handle over the value
+// axis, where no curve is drawn: it is neither shown nor grabbed there.
+TEST_F (EditorPaint, BendHandlesOutsideThePlotAreNotShownOrGrabbed)
+{
+    ed->setMode (EnvelopeEditor::amp);
+    EnvelopeSet set;
+    set.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {0.5f, 0.6f}, {1.0f, 0.0f}});
+    publish (set);
+    ed->setView (0.2548f, 0.2f); // the middle of segment 0 (t = 0.25) lies 22 px left of the plot
+    auto p = probe();
+    const auto handle = p.bendHandle (0);
+    ASSERT_LT (handle.x, 40.0f);
+    ASSERT_GT (handle.x, 20.0f);
+
+    const auto image = snapshot();
+    int accent = 0;
+    for (int y = (int) handle.y - 3; y <= (int) handle.y + 3; ++y)
+        for (int x = (int) handle.x - 3; x <= (int) handle.x + 3; ++x)
+            accent += image.getPixelAt (x, y).getGreen() - image.getPixelAt (x, y).getRed() > 30 ? 1 : 0;
+    EXPECT_EQ (accent, 0);
+    EXPECT_EQ (p.hitTestBend (handle), -1);
+
+    // The handle of a segment whose middle is in view is drawn and grabbed as before.
+    ed->setView (0.0f, 1.0f);
+    const auto shown = p.bendHandle (0);
+    EXPECT_EQ (p.hitTestBend (shown), 0);
+    EXPECT_TRUE (near (snapshot().getPixelAt ((int) shown.x, (int) shown.y), Theme::accent(), 60));
+}
+
 TEST_F (EditorPaint, TimeGridTicks)
 {
     const auto range = [] (float from, float to, float step)
