@@ -194,9 +194,10 @@ int SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juc
 
         const int e = juce::jlimit (0, n, metadata.samplePosition - start);
 
-        // The fading slot holds one voice's samples per piece: a second hand-over ends the piece
-        // here, so that what the fading voice played before it is kept, as with shorter blocks.
-        if (fadingActive && e > 0 && e < n && handsOver (metadata, p))
+        // The fading slot holds one voice's samples per piece, and the active chain one note
+        // clock: a second hand-over, or a new kick while the old one's samples still follow its
+        // note position, ends the piece here, as a host's shorter blocks would.
+        if (e > 0 && e < n && ((fadingActive && handsOver (metadata, p)) || restartsNoteClock (metadata, p, env)))
         {
             n = e;
             break;
@@ -252,6 +253,31 @@ int SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juc
 
     soundingNote.store (current.active ? current.note : -1);
     return n;
+}
+
+bool SynthCore::restartsNoteClock (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p,
+    const EnvelopeSet& env) const noexcept
+{
+    const bool noteOnEvent = event.numBytes > 2 && event.data[0] < 0xf0 && (event.data[0] & 0xf0) == statusNoteOn
+                             && (event.data[2] & 0x7f) > 0;
+    if (! noteOnEvent || ! (current.active || fadingActive) || (p.keytrack && p.legato && current.active && current.fadeTime < 0.0))
+        return false;
+
+    // The output gain follows the current note over everything the core puts out.
+    if (env.curveActive[12])
+        return true;
+
+    // A soft retrigger hands the old kick over with its own chain; a hard one keeps it in the
+    // active chain, whose curves then read the new note's position.
+    if (p.softRetrigger || ! current.active)
+        return false;
+    for (int i = 5; i < EnvelopeSet::numCurves; ++i)
+        if (env.curveActive[(size_t) i])
+            return true;
+    const auto& mix = env.dist.points;
+    const bool mixMoves = std::adjacent_find (mix.begin(), mix.end(), [] (const EnvelopePoint& a, const EnvelopePoint& b)
+                              { return ! (a.v == b.v); }) != mix.end();
+    return mixMoves && (p.fxType > 0 || activeChain->fxMorph < 1.0f);
 }
 
 bool SynthCore::handsOver (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p) const noexcept
@@ -554,14 +580,15 @@ bool SynthCore::delayAndCheck (int n, bool withSide) noexcept
 
 //==============================================================================
 void SynthCore::renderNote (juce::AudioBuffer<float>& out, int note, float velocity, const ParameterSnapshot& p,
-    const EnvelopeSet& env)
+    const EnvelopeSet& env, bool untilItEnds)
 {
     reset();
 
     const int length = juce::jmax (0, (int) ((p.length / 1000.0 + 0.05) * sampleRate));
     const int channels = click != nullptr && click->audio.getNumChannels() > 1 ? 2 : 1;
 
-    juce::AudioBuffer<float> work (channels, length + delayLength);
+    int wanted = length + delayLength;
+    juce::AudioBuffer<float> work (channels, wanted);
     work.clear();
 
     juce::MidiBuffer midi;
@@ -571,17 +598,40 @@ void SynthCore::renderNote (juce::AudioBuffer<float>& out, int note, float veloc
     // In pieces of the prepared size; only the first one sees the note-on.
     juce::MidiBuffer none;
     const int chunk = juce::jmax (1, currentBuffer.getNumSamples());
-    for (int done = 0; done < work.getNumSamples(); done += chunk)
+    const auto renderUpTo = [&] (int done, int end)
     {
-        const int n = juce::jmin (chunk, work.getNumSamples() - done);
-        juce::AudioBuffer<float> piece (work.getArrayOfWritePointers(), channels, done, n);
-        renderBlock (piece, done == 0 ? midi : none, p, env);
+        if (work.getNumSamples() < end) // grows by doubling: a long tail is not copied over and over
+            work.setSize (channels, juce::jmax (end, 2 * work.getNumSamples()), true, true, true);
+        for (; done < end; done += chunk)
+        {
+            const int n = juce::jmin (chunk, end - done);
+            juce::AudioBuffer<float> piece (work.getArrayOfWritePointers(), channels, done, n);
+            renderBlock (piece, done == 0 ? midi : none, p, env);
+        }
+    };
+    renderUpTo (0, wanted);
+
+    // A click that outlasts the note plays on after it, live as here: such a render goes on until
+    // the voice has ended and its last samples have passed the output delay.
+    if (untilItEnds && (current.active || fading.active))
+    {
+        const int limit = length + delayLength + (int) (maxTailSeconds * sampleRate);
+        while ((current.active || fading.active) && wanted < limit)
+        {
+            const int end = juce::jmin (wanted + chunk, limit);
+            renderUpTo (wanted, end);
+            wanted = end;
+        }
+        const int end = juce::jmin (wanted + delayLength, limit);
+        renderUpTo (wanted, end);
+        wanted = end;
     }
 
-    if (out.getNumChannels() != channels || out.getNumSamples() != length)
-        out.setSize (channels, length);
+    const int outLength = wanted - delayLength;
+    if (out.getNumChannels() != channels || out.getNumSamples() != outLength)
+        out.setSize (channels, outLength);
     for (int ch = 0; ch < channels; ++ch)
-        out.copyFrom (ch, 0, work, ch, delayLength, length);
+        out.copyFrom (ch, 0, work, ch, delayLength, outLength);
 
     reset();
 }
