@@ -24,6 +24,13 @@ SavePanel::SavePanel (const juce::String& captionText)
     };
     nameEditor.onTextChange = [this]
     { backToSave(); };
+    // The field takes Escape, so the call-out box never sees it: Escape closes the box here,
+    // saving nothing, as a click outside it does.
+    nameEditor.onEscapeKey = [this]
+    {
+        if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+            box->dismiss();
+    };
 
     saveButton.setColour (juce::TextButton::buttonColourId, Theme::accent());
     saveButton.setColour (juce::TextButton::textColourOffId, Theme::onAccent());

@@ -284,6 +284,13 @@ void TamblorEditor::configureControls()
     for (auto* c : std::initializer_list<juce::Component*> {&keyBar, &drawButton, &importPanel})
         addChildComponent (c);
 
+    // The window's buttons and boxes act on a click only. One that kept the keyboard focus after
+    // a click would act again on Return (an undo more, KEYTRACK off) and step a box's items on
+    // the arrows, and it would keep the curve editor's keys from the curve.
+    for (auto* c : getChildren())
+        if (dynamic_cast<juce::Button*> (c) != nullptr || dynamic_cast<juce::ComboBox*> (c) != nullptr)
+            c->setWantsKeyboardFocus (false);
+
     connectImportAndExport();
     connectMenus();
     rebuildPresetMenu();

@@ -388,11 +388,22 @@ juce::Point<float> EnvelopeEditor::bendHandlePosition (int segment) const
     return {timeToX (tm), valueToY (curve.valueAt (tm))};
 }
 
+// A handle whose segment's middle lies outside the plot, zoomed in, would sit over the value axis
+// where no curve is drawn: it is neither drawn nor grabbed there.
+bool EnvelopeEditor::bendHandleShown (int segment) const
+{
+    const auto& pts = currentCurve().points;
+    if (segment < 0 || segment + 1 >= (int) pts.size() || ! (pts[(size_t) segment + 1].t <= 1.0001f))
+        return false;
+    const float x = bendHandlePosition (segment).x;
+    return x >= plotLeft - 1.0f && x <= plotRight() + 1.0f;
+}
+
 int EnvelopeEditor::hitTestBend (juce::Point<float> pos) const
 {
     const auto& pts = currentCurve().points;
     for (size_t i = 0; i + 1 < pts.size(); ++i)
-        if (pts[i + 1].t <= 1.0001f && pos.getDistanceFrom (bendHandlePosition ((int) i)) < 7.0f)
+        if (bendHandleShown ((int) i) && pos.getDistanceFrom (bendHandlePosition ((int) i)) < 7.0f)
             return (int) i;
     return -1;
 }

@@ -136,6 +136,7 @@ private:
     bool pointInView (const EnvelopePoint& p) const noexcept;
     int hitTestPoint (juce::Point<float> p) const;
     int hitTestBend (juce::Point<float> p) const;
+    bool bendHandleShown (int segment) const;
     juce::Point<float> bendHandlePosition (int segment) const;
     int stageAt (float x) const;
     juce::String knobValueText (float normalised) const;

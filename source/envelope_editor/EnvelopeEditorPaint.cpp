@@ -139,7 +139,7 @@ juce::String EnvelopeEditor::timeTickLabel (float tickMs, bool last)
 {
     // Zoomed in to steps under a millisecond, ticks past 1 ms keep their decimal: rounded, the
     // lines at 12.0, 12.1 and 12.2 ms would all read 12.
-    const bool wholeMs = std::abs (tickMs - std::round (tickMs)) < 1.0e-3f * juce::jmax (1.0f, std::abs (tickMs));
+    const bool wholeMs = std::abs (tickMs - std::round (tickMs)) < 0.01f; // ticks are steps of at least 0.1 ms
     juce::String text = tickMs < 1.0f || ! wholeMs ? juce::String (tickMs, 1) : juce::String (juce::roundToInt (tickMs));
     if (last)
         text << " ms";
@@ -393,13 +393,33 @@ void EnvelopeEditor::paintStageStrip (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (R + 5.0f, hy - 1.0f, 3.0f, 3.0f));
         g.fillRect (juce::Rectangle<float> (R + 6.0f, hy, 1.0f, 28.0f - hy));
 
-        const auto label = stageLabel (i);
+        const auto label = active ? juce::String() : stageLabel (i);
         if (label.isEmpty())
             continue;
-        g.setColour (active ? Theme::text() : Theme::textDim().withAlpha (0.85f));
+        g.setColour (Theme::textDim().withAlpha (0.85f));
         g.drawText (label, juce::Rectangle<float> ((float) (int) (R + 14.0f), 10.0f, juce::jmax (S - R - 16.0f, 60.0f), 17.0f),
             juce::Justification::centredLeft, true);
     }
+
+    // The stage being dragged shows its whole label on top: in a narrow stage it runs on over
+    // its neighbours, whose handle and name would otherwise be drawn through it.
+    if (draggedStage < 0 || draggedStage > 3)
+        return;
+    const auto label = stageLabel (draggedStage);
+    if (label.isEmpty())
+        return;
+    const float R = juce::jlimit (plotLeft, pr, timeToX (b[draggedStage]));
+    const float S = juce::jlimit (plotLeft, pr, timeToX (b[draggedStage + 1]));
+    const float x = (float) (int) (R + 14.0f);
+    const float textWidth = std::ceil (g.getCurrentFont().getStringWidthFloat (label)) + 2.0f;
+    const float width = juce::jmax (S - R - 16.0f, 60.0f, juce::jmin (textWidth, (float) getWidth() - x));
+    if (width > S - R - 16.0f)
+    {
+        g.setColour (Theme::well());
+        g.fillRect (juce::Rectangle<float> (x - 2.0f, 10.0f, juce::jmin (textWidth, width) + 4.0f, 19.0f));
+    }
+    g.setColour (Theme::text());
+    g.drawText (label, juce::Rectangle<float> (x, 10.0f, width, 17.0f), juce::Justification::centredLeft, true);
 }
 
 juce::Path EnvelopeEditor::buildCurvePath (const Envelope& env, bool pitchAxis) const
@@ -438,7 +458,7 @@ void EnvelopeEditor::paintCurves (juce::Graphics& g)
 
     for (size_t i = 0; i + 1 < curve.points.size(); ++i)
     {
-        if (! (curve.points[i + 1].t <= 1.0001f))
+        if (! bendHandleShown ((int) i))
             continue;
         const auto pos = bendHandlePosition ((int) i);
         const bool hot = (int) i == hoveredBend || (int) i == draggedBend;

@@ -1,6 +1,7 @@
 #include "processor/TamblorProcessor.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -27,13 +28,30 @@ void cutCurve (Envelope& curve, float from, float to)
     const float cut = to - from;
     std::vector<EnvelopePoint> kept;
     kept.reserve (curve.points.size());
+    std::optional<EnvelopePoint> lastDropped;
+    bool keptAfterCut = false;
     for (auto point : curve.points)
     {
         if (point.t > from + 1.0e-6f && point.t < to - 1.0e-6f)
+        {
+            if (! lastDropped || point.t >= lastDropped->t)
+                lastDropped = point;
             continue;
+        }
         if (point.t >= to - 1.0e-6f)
+        {
             point.t = std::max (point.t - cut, from + 1.0e-4f);
+            keptAfterCut = true;
+        }
         kept.push_back (point);
+    }
+
+    // A cut through the curve's last point: after `to` the curve held that point's value, so the
+    // kick after the cut holds it too, instead of the value of the last point before the cut.
+    if (lastDropped && ! keptAfterCut)
+    {
+        lastDropped->t = from + 1.0e-4f;
+        kept.push_back (*lastDropped);
     }
     std::stable_sort (kept.begin(), kept.end(), [] (const EnvelopePoint& x, const EnvelopePoint& y)
         { return x.t < y.t; });

@@ -101,6 +101,9 @@ void TamblorProcessor::applyUndoSnapshot (const UndoSnapshot& snap)
             clickName = snap.click->name;
             publishClickSample (snap.click);
         }
+
+        // So do the curves: the document reads a curve of one point as the default curve.
+        setEnvelopeSet (snap.envelopes);
     }
     else
     {

@@ -157,12 +157,11 @@ void SynthCore::renderBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& mi
     do
     {
         const int n = juce::jmin (capacity, total - done);
-        renderChunk (out, done, n, event, eventsEnd, done + n >= total, p, env);
-        done += n;
+        done += renderChunk (out, done, n, event, eventsEnd, done + n >= total, p, env);
     } while (done < total);
 }
 
-void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juce::MidiBufferIterator& event,
+int SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juce::MidiBufferIterator& event,
     const juce::MidiBufferIterator& eventsEnd, bool lastChunk, const ParameterSnapshot& p,
     const EnvelopeSet& env) noexcept
 {
@@ -194,6 +193,16 @@ void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, ju
             break;
 
         const int e = juce::jlimit (0, n, metadata.samplePosition - start);
+
+        // The fading slot holds one voice's samples per piece, and the active chain one note
+        // clock: a second hand-over, or a new kick while the old one's samples still follow its
+        // note position, ends the piece here, as a host's shorter blocks would.
+        if (e > 0 && e < n && ((fadingActive && handsOver (metadata, p)) || restartsNoteClock (metadata, p, env)))
+        {
+            n = e;
+            break;
+        }
+
         renderSlots (rendered, e, p, env);
         rendered = e;
         handleEvent (metadata, e, p);
@@ -201,6 +210,7 @@ void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, ju
 
     // 4. The rest of the piece.
     renderSlots (rendered, n, p, env);
+    chainBlock.length = n;
 
     // 5. Each slot through its own chain; the side signal bypasses both.
     chainBlock.shapeEqCurveOn = env.curveActive[11];
@@ -227,7 +237,7 @@ void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, ju
         for (int ch = 0; ch < out.getNumChannels(); ++ch)
             out.clear (ch, start, n);
         soundingNote.store (-1);
-        return;
+        return n;
     }
 
     // 10. Mid to every channel; a side signal spreads left (mid - side) and right (mid + side).
@@ -242,6 +252,52 @@ void SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, ju
     }
 
     soundingNote.store (current.active ? current.note : -1);
+    return n;
+}
+
+bool SynthCore::restartsNoteClock (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p,
+    const EnvelopeSet& env) const noexcept
+{
+    const bool noteOnEvent = event.numBytes > 2 && event.data[0] < 0xf0 && (event.data[0] & 0xf0) == statusNoteOn
+                             && (event.data[2] & 0x7f) > 0;
+    if (! noteOnEvent || ! (current.active || fadingActive) || (p.keytrack && p.legato && current.active && current.fadeTime < 0.0))
+        return false;
+
+    // The output gain follows the current note over everything the core puts out.
+    if (env.curveActive[12])
+        return true;
+
+    // A soft retrigger hands the old kick over with its own chain; a hard one keeps it in the
+    // active chain, whose curves then read the new note's position.
+    if (p.softRetrigger || ! current.active)
+        return false;
+    for (int i = 5; i < EnvelopeSet::numCurves; ++i)
+        if (env.curveActive[(size_t) i])
+            return true;
+    const auto& mix = env.dist.points;
+    const bool mixMoves = std::adjacent_find (mix.begin(), mix.end(), [] (const EnvelopePoint& a, const EnvelopePoint& b)
+                              { return ! (a.v == b.v); }) != mix.end();
+    return mixMoves && (p.fxType > 0 || activeChain->fxMorph < 1.0f);
+}
+
+bool SynthCore::handsOver (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p) const noexcept
+{
+    // The same decisions as noteOn and noteOff, without acting on them.
+    if (event.numBytes < 1 || event.data[0] >= 0xf0 || ! current.active)
+        return false;
+    const int status = event.data[0] & 0xf0;
+    const int key = event.numBytes > 1 ? (event.data[1] & 0x7f) : 0;
+    const bool noteOnEvent = status == statusNoteOn && event.numBytes > 2 && (event.data[2] & 0x7f) > 0;
+    const bool noteOffEvent = status == statusNoteOff || (status == statusNoteOn && ! noteOnEvent);
+
+    if (noteOnEvent)
+        return p.softRetrigger && ! (p.keytrack && p.legato && current.fadeTime < 0.0);
+
+    if (! noteOffEvent || ! p.keytrack || current.note != key)
+        return false;
+    const auto held = heldNotes.begin();
+    const int stillHeld = heldCount - (std::find (held, held + heldCount, key) != held + heldCount ? 1 : 0);
+    return ! (p.legato && stillHeld > 0);
 }
 
 void SynthCore::renderSlots (int from, int to, const ParameterSnapshot& p, const EnvelopeSet& env) noexcept
@@ -524,14 +580,15 @@ bool SynthCore::delayAndCheck (int n, bool withSide) noexcept
 
 //==============================================================================
 void SynthCore::renderNote (juce::AudioBuffer<float>& out, int note, float velocity, const ParameterSnapshot& p,
-    const EnvelopeSet& env)
+    const EnvelopeSet& env, bool untilItEnds)
 {
     reset();
 
     const int length = juce::jmax (0, (int) ((p.length / 1000.0 + 0.05) * sampleRate));
     const int channels = click != nullptr && click->audio.getNumChannels() > 1 ? 2 : 1;
 
-    juce::AudioBuffer<float> work (channels, length + delayLength);
+    int wanted = length + delayLength;
+    juce::AudioBuffer<float> work (channels, wanted);
     work.clear();
 
     juce::MidiBuffer midi;
@@ -541,17 +598,40 @@ void SynthCore::renderNote (juce::AudioBuffer<float>& out, int note, float veloc
     // In pieces of the prepared size; only the first one sees the note-on.
     juce::MidiBuffer none;
     const int chunk = juce::jmax (1, currentBuffer.getNumSamples());
-    for (int done = 0; done < work.getNumSamples(); done += chunk)
+    const auto renderUpTo = [&] (int done, int end)
     {
-        const int n = juce::jmin (chunk, work.getNumSamples() - done);
-        juce::AudioBuffer<float> piece (work.getArrayOfWritePointers(), channels, done, n);
-        renderBlock (piece, done == 0 ? midi : none, p, env);
+        if (work.getNumSamples() < end) // grows by doubling: a long tail is not copied over and over
+            work.setSize (channels, juce::jmax (end, 2 * work.getNumSamples()), true, true, true);
+        for (; done < end; done += chunk)
+        {
+            const int n = juce::jmin (chunk, end - done);
+            juce::AudioBuffer<float> piece (work.getArrayOfWritePointers(), channels, done, n);
+            renderBlock (piece, done == 0 ? midi : none, p, env);
+        }
+    };
+    renderUpTo (0, wanted);
+
+    // A click that outlasts the note plays on after it, live as here: such a render goes on until
+    // the voice has ended and its last samples have passed the output delay.
+    if (untilItEnds && (current.active || fading.active))
+    {
+        const int limit = length + delayLength + (int) (maxTailSeconds * sampleRate);
+        while ((current.active || fading.active) && wanted < limit)
+        {
+            const int end = juce::jmin (wanted + chunk, limit);
+            renderUpTo (wanted, end);
+            wanted = end;
+        }
+        const int end = juce::jmin (wanted + delayLength, limit);
+        renderUpTo (wanted, end);
+        wanted = end;
     }
 
-    if (out.getNumChannels() != channels || out.getNumSamples() != length)
-        out.setSize (channels, length);
+    const int outLength = wanted - delayLength;
+    if (out.getNumChannels() != channels || out.getNumSamples() != outLength)
+        out.setSize (channels, outLength);
     for (int ch = 0; ch < channels; ++ch)
-        out.copyFrom (ch, 0, work, ch, delayLength, length);
+        out.copyFrom (ch, 0, work, ch, delayLength, outLength);
 
     reset();
 }

@@ -83,8 +83,11 @@ public:
 
     // Message thread (allocates): one whole note of length + 50 ms, velocity 0..1, starting at
     // out's first sample (the output delay is skipped). Two channels when the click is stereo.
+    // untilItEnds: longer when the voice is still sounding then (a click that outlasts the
+    // note), up to where it ends, at most maxTailSeconds more.
     void renderNote (juce::AudioBuffer<float>& out, int note, float velocity, const ParameterSnapshot& p,
-        const EnvelopeSet& env);
+        const EnvelopeSet& env, bool untilItEnds = false);
+    static constexpr double maxTailSeconds = 30.0;
 
     // Audio thread: starts the current slot at block position offset.
     void startVoice (int note, float velocity, const ParameterSnapshot& p, int offset) noexcept;
@@ -135,11 +138,18 @@ public:
 private:
     // Audio thread: samples start..start+n-1 of out (n at most the prepared size) with the MIDI
     // events from `event` on that fall into them (the last piece takes every remaining one).
-    void renderChunk (juce::AudioBuffer<float>& out, int start, int n, juce::MidiBufferIterator& event,
+    // Returns the samples rendered: fewer than n when a second hand-over ends the piece early.
+    int renderChunk (juce::AudioBuffer<float>& out, int start, int n, juce::MidiBufferIterator& event,
         const juce::MidiBufferIterator& eventsEnd, bool lastChunk, const ParameterSnapshot& p,
         const EnvelopeSet& env) noexcept;
     void makeRetriggerFade();
     void handleEvent (const juce::MidiMessageMetadata& event, int e, const ParameterSnapshot& p) noexcept;
+    // True when event moves the current voice to the fading slot.
+    bool handsOver (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p) const noexcept;
+    // True when event starts a kick while the samples before it depend on the old note's
+    // position (an output gain curve, or a hard retrigger through chain curves or a moving mix).
+    bool restartsNoteClock (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p,
+        const EnvelopeSet& env) const noexcept;
     void noteOn (int key, int velocity, int e, const ParameterSnapshot& p) noexcept;
     void noteOff (int key, int e, const ParameterSnapshot& p) noexcept;
     void renderSlots (int from, int to, const ParameterSnapshot& p, const EnvelopeSet& env) noexcept;

@@ -588,6 +588,32 @@ TEST_F (MenuTest, TheClickPanelIsPrefilledFromTheCurrentClick)
     }
 }
 
+// Escape in the name field closes either panel and saves nothing.
+TEST_F (MenuTest, EscapeClosesASavePanelWithoutSaving)
+{
+    openEditor();
+    const auto presetsBefore = processor->getPresetNames();
+    const auto clicksBefore = processor->getUserClickNames();
+    const std::pair<std::function<void()>, std::function<juce::CallOutBox*()>> panels[] = {
+        {[this] { editor->showSavePanel(); }, [this] { return editor->presetSaveBox.getComponent(); }},
+        {[this] { editor->showClickSavePanel(); }, [this] { return editor->clickSaveBox.getComponent(); }},
+    };
+    for (const auto& [show, boxOf] : panels)
+    {
+        show();
+        juce::Component::SafePointer<juce::CallOutBox> box (boxOf());
+        ASSERT_NE (box, nullptr);
+        auto* panel = dynamic_cast<widgets::SavePanel*> (box->getChildComponent (0));
+        ASSERT_NE (panel, nullptr);
+        panel->nameEditor.setText ("Typed but not saved");
+        panel->nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        testing_helpers::pumpMessages (50);
+        EXPECT_EQ (box, nullptr);
+    }
+    EXPECT_EQ (processor->getPresetNames(), presetsBefore);
+    EXPECT_EQ (processor->getUserClickNames(), clicksBefore);
+}
+
 TEST_F (MenuTest, AnOpenSavePanelEndsWithTheWindow)
 {
     openEditor();

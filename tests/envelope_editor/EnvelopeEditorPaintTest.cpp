@@ -123,6 +123,72 @@ TEST_F (EditorPaint, StageHandleSitsAtItsGain)
     }
 }
 
+// Dragging the handle of a stage too narrow for its label: the label with its gain reads whole,
+// not drawn through by the next stage's boundary, handle and name.
+TEST_F (EditorPaint, ADraggedNarrowStageShowsItsLabelOnTop)
+{
+    ed->setMode (EnvelopeEditor::amp);
+    EnvelopeSet set;
+    set.pitch = makeCurve (EnvelopeKind::pitch, {{0.0f, 3000.0f}, {0.02f, 262.0f}, {0.5f, 65.0f}, {1.0f, 40.0f}});
+    publish (set);
+    auto p = probe();
+    const float bodyX = p.timeToX (p.stageBoundaries().punchEnd);
+    ASSERT_LT (bodyX - 52.0f, 40.0f); // the first stage is far narrower than its label
+
+    press ({56.0f, 20.0f});
+    drag ({56.0f, 8.0f});
+    ASSERT_EQ (p.stageLabel (1), "ATTACK  +3.0 dB");
+    const auto image = snapshot();
+    release ({56.0f, 8.0f});
+
+    // The label is drawn in the text colour on the background; the neighbour's parts are in the
+    // dim grey and the grid colour, whose blue stands further above their red.
+    const auto font = Theme::uiFont (8.5f, juce::Font::bold).withExtraKerningFactor (0.12f);
+    const auto area = juce::Rectangle<int> (66, 12, (int) font.getStringWidthFloat ("ATTACK  +3.0 dB"), 13);
+    ASSERT_GT (area.getRight(), (int) bodyX + 20);
+    int foreign = 0, lit = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            foreign += c.getBlue() - c.getRed() >= 8 ? 1 : 0;
+            lit += c.getRed() > 150 ? 1 : 0;
+        }
+    EXPECT_EQ (foreign, 0);
+    // The gain at the end of the label is drawn, not cut to an ellipsis.
+    EXPECT_GT (countLight (image, area.withTrimmedLeft (area.getWidth() - 16)), 8);
+    EXPECT_GT (lit, 40);
+}
+
+// Zoomed in, a segment whose middle lies left of the view has its bend handle over the value
+// axis, where no curve is drawn: it is neither shown nor grabbed there.
+TEST_F (EditorPaint, BendHandlesOutsideThePlotAreNotShownOrGrabbed)
+{
+    ed->setMode (EnvelopeEditor::amp);
+    EnvelopeSet set;
+    set.amp = makeCurve (EnvelopeKind::amp, {{0.0f, 1.0f}, {0.5f, 0.6f}, {1.0f, 0.0f}});
+    publish (set);
+    ed->setView (0.2548f, 0.2f); // the middle of segment 0 (t = 0.25) lies 22 px left of the plot
+    auto p = probe();
+    const auto handle = p.bendHandle (0);
+    ASSERT_LT (handle.x, 40.0f);
+    ASSERT_GT (handle.x, 20.0f);
+
+    const auto image = snapshot();
+    int accent = 0;
+    for (int y = (int) handle.y - 3; y <= (int) handle.y + 3; ++y)
+        for (int x = (int) handle.x - 3; x <= (int) handle.x + 3; ++x)
+            accent += image.getPixelAt (x, y).getGreen() - image.getPixelAt (x, y).getRed() > 30 ? 1 : 0;
+    EXPECT_EQ (accent, 0);
+    EXPECT_EQ (p.hitTestBend (handle), -1);
+
+    // The handle of a segment whose middle is in view is drawn and grabbed as before.
+    ed->setView (0.0f, 1.0f);
+    const auto shown = p.bendHandle (0);
+    EXPECT_EQ (p.hitTestBend (shown), 0);
+    EXPECT_TRUE (near (snapshot().getPixelAt ((int) shown.x, (int) shown.y), Theme::accent(), 60));
+}
+
 TEST_F (EditorPaint, TimeGridTicks)
 {
     const auto range = [] (float from, float to, float step)
@@ -167,6 +233,8 @@ TEST_F (EditorPaint, TimeGridLabelsReadTheirTicks)
         {600.0f, 0.0f, 1.0f, {"0.0", "50", "100", "150", "200", "250", "300", "350", "400", "450", "500", "550", "600 ms"}},
         {600.0f, 0.0f, 0.01f, {"0.0", "0.5", "1", "1.5", "2", "2.5", "3", "3.5", "4", "4.5", "5", "5.5", "6 ms"}},
         {600.0f, 0.02f, 0.001f, {"12", "12.1", "12.2", "12.3", "12.4", "12.5", "12.6 ms"}},
+        {600.0f, 0.5f, 0.001f, {"300", "300.1", "300.2", "300.3", "300.4", "300.5", "300.6 ms"}},
+        {3000.0f, 0.9997f, 0.0003f, {"2999.1", "2999.2", "2999.3", "2999.4", "2999.5", "2999.6", "2999.7", "2999.8", "2999.9", "3000 ms"}},
     };
     for (const auto& c : cases)
     {

@@ -218,6 +218,58 @@ TEST (SoundEdits, GlueCutsCurves)
     EXPECT_EQ (p->undoStack.size(), 1u);
 }
 
+// A cut that reaches past a curve's last point keeps the value the curve ends on: the kick after
+// the cut is the kick after `to`, which held that value.
+TEST (SoundEdits, GlueThroughTheLastPointKeepsWhereTheCurveEnds)
+{
+    auto p = makeRichSound();
+    auto set = *p->getEnvelopeSet();
+    set.pitch.points.resize (3);
+    const float pitchTimes[] {0.0f, 0.06f, 0.22f}, pitchValues[] {1200.0f, 140.0f, 50.0f};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        set.pitch.points[i] = EnvelopePoint();
+        set.pitch.points[i].t = pitchTimes[i];
+        set.pitch.points[i].v = pitchValues[i];
+    }
+    set.dist = makeCurveForEdits ({0.0f, 0.3f});
+    set.dist.points[1].v = 0.2f;
+    p->setEnvelopeSet (set);
+    const float rootBefore = p->getEnvelopeSet()->getRootNote (p->getParameterSnapshot());
+    const auto crossingRate = [] (const juce::AudioBuffer<float>& out, double fromSeconds, double toSeconds)
+    {
+        int crossings = 0;
+        for (int i = (int) (fromSeconds * 44100.0) + 1; i < (int) (toSeconds * 44100.0); ++i)
+            crossings += (out.getSample (0, i - 1) < 0.0f) != (out.getSample (0, i) < 0.0f);
+        return crossings / 2.0 / (toSeconds - fromSeconds);
+    };
+    const double endPitch = crossingRate (render (*p), 0.3, 0.45);
+
+    p->glueRange (0.1f, 0.5f);
+    const auto glued = p->getEnvelopeSet();
+    const struct
+    {
+        const Envelope& curve;
+        std::vector<std::pair<float, float>> points;
+    } expected[] {
+        {glued->pitch, {{0.0f, 1200.0f}, {0.06f, 140.0f}, {0.1001f, 50.0f}}},
+        {glued->dist, {{0.0f, 0.5f}, {0.1001f, 0.2f}}},
+    };
+    for (const auto& e : expected)
+    {
+        ASSERT_EQ (e.curve.points.size(), e.points.size());
+        for (size_t i = 0; i < e.points.size(); ++i)
+        {
+            EXPECT_NEAR (e.curve.points[i].t, e.points[i].first, 1.0e-6f) << i;
+            EXPECT_FLOAT_EQ (e.curve.points[i].v, e.points[i].second) << i;
+        }
+    }
+    EXPECT_NEAR (glued->getRootNote (p->getParameterSnapshot()), rootBefore, 1.0e-4f);
+
+    // What sounds after the cut is the end of the kick, not the 140 Hz of its last point before.
+    EXPECT_NEAR (crossingRate (render (*p), 0.1, 0.25), endPitch, endPitch * 0.05);
+}
+
 TEST (SoundEdits, GlueCutsTheClickWithACrossfadeAndIsUndoneExactly)
 {
     auto p = makeRichSound(); // 500 ms, a 6000-sample click at 44.1 kHz

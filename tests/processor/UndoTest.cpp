@@ -315,3 +315,32 @@ TEST (Undo, FullSnapshotRestoresTheWholeStateAndResetsTheSynth)
     EXPECT_FLOAT_EQ (proc.getParameterValue ("glide"), 300.0f);
     EXPECT_DOUBLE_EQ ((double) proc.parameters.state.getProperty ("hzBody"), 90.0);
 }
+
+// The state document keeps no curve of a single point (reading one gives the default curve), so
+// a whole-state step brings the curves back from the snapshot itself.
+TEST (Undo, AWholeStateStepBringsBackACurveOfOnePoint)
+{
+    TamblorProcessor proc;
+    proc.prepareToPlay (44100.0, 512);
+    auto set = *proc.getEnvelopeSet();
+    set.pitch.points.resize (1);
+    set.pitch.points[0].v = 80.0f;
+    proc.setEnvelopeSet (set);
+    pumpMessages();
+    const auto before = soundOf (proc);
+    juce::AudioBuffer<float> heard, again;
+    proc.renderOffline (heard, -1, 1.0f);
+
+    proc.setStageThreshold (0, 900.0f); // an edit whose step holds the whole state
+    ASSERT_NE (proc.undoStack.back().fullState, nullptr);
+    proc.undo();
+    pumpMessages();
+    expectSameSound (soundOf (proc), before, "undo");
+    proc.renderOffline (again, -1, 1.0f);
+    EXPECT_TRUE (testing_helpers::identicalAudio (again, heard));
+
+    proc.redo();
+    proc.undo();
+    pumpMessages();
+    expectSameSound (soundOf (proc), before, "undo after redo");
+}

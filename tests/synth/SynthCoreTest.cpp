@@ -164,6 +164,63 @@ TEST (SynthCore, SoftRetriggerHandsTheOldKickOverFor12ms)
     }
 }
 
+// Kicks handed over one after another inside one long host block sound as they do in short
+// blocks: a kick that had already moved to the fading slot keeps what it played in that block.
+TEST (SynthCore, QuickHandOversSoundTheSameInAnyBlockSize)
+{
+    const std::vector<TimedMidi> roll {{0, on (36)}, {1500, on (38)}, {3000, on (40)}, {3100, on (41)}, {5200, on (36)}};
+    const std::vector<TimedMidi> released {{0, on (36)}, {900, off (36)}, {1700, on (38)}, {2500, off (38)}, {2600, on (40)}};
+    for (const auto* events : { &roll, &released })
+    {
+        LiveRig shortBlocks (44100.0, 1), longBlock (44100.0, 8192);
+        for (auto* rig : { &shortBlocks, &longBlock })
+        {
+            rig->p.keytrack = events == &released;
+            rig->p.fxType = 1; // the chains are in use
+            rig->p.eqShape = 0.5f;
+        }
+        const auto a = shortBlocks.run (8192, *events);
+        const auto b = longBlock.run (8192, *events);
+        float worst = 0.0f;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        EXPECT_LT (worst, 1.0e-3f) << (events == &roll ? "roll" : "released");
+    }
+}
+
+// A retrigger inside a long block leaves the old kick's last samples where its curves had them:
+// an output gain curve (soft retrigger) and a low cut curve (hard retrigger) follow the old note
+// up to the new one, as with 1-sample blocks.
+TEST (SynthCore, RetriggersKeepTheOldNotesCurvePositionInAnyBlockSize)
+{
+    const struct
+    {
+        const char* name;
+        int curve;
+        bool soft;
+    } cases[] {{"output gain curve, soft", 12, true}, {"low cut curve, hard", 13, false}, {"output gain curve, hard", 12, false}};
+
+    for (const auto& c : cases)
+    {
+        LiveRig shortBlocks (44100.0, 1), longBlock (44100.0, 8192);
+        for (auto* rig : { &shortBlocks, &longBlock })
+        {
+            rig->p.softRetrigger = c.soft;
+            Envelope sweep;
+            sweep.points = {{0.0f, 1.0f}, {0.05f, 0.0f}, {1.0f, 0.0f}};
+            rig->env.curves[(size_t) c.curve] = sweep;
+            rig->env.curveActive[(size_t) c.curve] = true;
+        }
+        const std::vector<TimedMidi> events {{0, on (36)}, {3000, on (38)}, {5000, on (36)}};
+        const auto a = shortBlocks.run (8192, events);
+        const auto b = longBlock.run (8192, events);
+        float worst = 0.0f;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        EXPECT_LT (worst, 1.0e-3f) << c.name;
+    }
+}
+
 TEST (SynthCore, NoteOffsFollowKeytrackingOnly)
 {
     // Without keytracking a note-off changes nothing.

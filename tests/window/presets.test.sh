@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Choosing a factory preset from the preset box: the box names it, the knobs move; undo brings
-# the previous sound back.
+# the previous sound back, and a Return after the undo arrow's click does not undo again.
 set -euo pipefail
 . "$BORVANE_DRIVE"
 home="$BORVANE_SCRATCH/home"
@@ -54,4 +54,24 @@ at_most 952x230+14+460 "$BORVANE_SCRATCH/before.png" "$BORVANE_SCRATCH/undone.pn
 # The curves come back exactly; the waveform under them is drawn again from a new render, whose
 # anti-aliased edges may differ in a few pixels (a different preset changes thousands).
 at_most 952x300+14+148 "$BORVANE_SCRATCH/before.png" "$BORVANE_SCRATCH/undone.png" 100 "undo did not bring the curves back"
+
+# Two presets in a row, then the undo arrow: back to the first. A Return after that click is not
+# a second click on the arrow: the first preset stays.
+wd_click 290 22
+wd_click 262 160                # ORVALLE KICKS / Air Kick
+wd_park
+settle "$BORVANE_SCRATCH/first.png"
+wd_click 290 22
+wd_click 262 182                # Deep House
+wd_park
+settle "$BORVANE_SCRATCH/second.png"
+at_least 952x230+14+460 "$BORVANE_SCRATCH/first.png" "$BORVANE_SCRATCH/second.png" 500 "the second preset did not move the knobs"
+wd_click 518 22
+wd_park
+settle "$BORVANE_SCRATCH/back.png"
+at_most 952x230+14+460 "$BORVANE_SCRATCH/first.png" "$BORVANE_SCRATCH/back.png" 0 "undo did not bring the first preset back"
+wd_key Return
+wd_park
+settle "$BORVANE_SCRATCH/returned.png"
+at_most 952x230+14+460 "$BORVANE_SCRATCH/first.png" "$BORVANE_SCRATCH/returned.png" 0 "Return undid once more"
 wd_alive
