@@ -139,7 +139,7 @@ juce::String EnvelopeEditor::timeTickLabel (float tickMs, bool last)
 {
     // Zoomed in to steps under a millisecond, ticks past 1 ms keep their decimal: rounded, the
     // lines at 12.0, 12.1 and 12.2 ms would all read 12.
-    const bool wholeMs = std::abs (tickMs - std::round (tickMs)) < 1.0e-3f * juce::jmax (1.0f, std::abs (tickMs));
+    const bool wholeMs = std::abs (tickMs - std::round (tickMs)) < 0.01f; // ticks are steps of at least 0.1 ms
     juce::String text = tickMs < 1.0f || ! wholeMs ? juce::String (tickMs, 1) : juce::String (juce::roundToInt (tickMs));
     if (last)
         text << " ms";

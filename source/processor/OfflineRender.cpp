@@ -19,7 +19,7 @@ juce::String exportFileName (int rootNote, juce::int64 millisecondsSince1970)
     return "Borvane_" + exportNoteName (rootNote) + "_" + juce::String (millisecondsSince1970 % 100000) + ".wav";
 }
 
-void TamblorProcessor::renderOffline (juce::AudioBuffer<float>& out, int note, float velocity)
+void TamblorProcessor::renderOffline (juce::AudioBuffer<float>& out, int note, float velocity, bool untilItEnds)
 {
     const juce::ScopedLock held (soundLock);
 
@@ -31,7 +31,7 @@ void TamblorProcessor::renderOffline (juce::AudioBuffer<float>& out, int note, f
 
     // Held for the whole render, so a curve set replaced meanwhile stays alive.
     const auto env = getEnvelopeSet();
-    offlineSynth.renderNote (out, note, velocity, getParameterSnapshot(), *env);
+    offlineSynth.renderNote (out, note, velocity, getParameterSnapshot(), *env, untilItEnds);
 }
 
 juce::String TamblorProcessor::exportTempWav (int note, float velocity)
@@ -41,8 +41,9 @@ juce::String TamblorProcessor::exportTempWav (int note, float velocity)
     if (note < 0)
         note = getKeyHome();
 
+    // The file holds all the note plays: a click that outlasts the note is not cut off.
     juce::AudioBuffer<float> buffer;
-    renderOffline (buffer, note, velocity);
+    renderOffline (buffer, note, velocity, true);
 
     // This user's own folder; a shared or planted one is refused rather than written through.
     const auto folder = getPrivateTempFolder();

@@ -165,10 +165,11 @@ public:
 
     //==============================================================================
     // Offline render and WAV export. Message thread; the offline core never disturbs the live one.
-    // One whole note of the current sound; note < 0 is the home key.
-    void renderOffline (juce::AudioBuffer<float>& out, int note, float velocity);
-    // The note as a 24-bit WAV in this user's temporary folder; its full path, or empty when the
-    // folder is refused or the file cannot be written.
+    // One whole note of the current sound; note < 0 is the home key. untilItEnds: also what a
+    // click that outlasts the note plays after length + 50 ms.
+    void renderOffline (juce::AudioBuffer<float>& out, int note, float velocity, bool untilItEnds = false);
+    // The note as a 24-bit WAV in this user's temporary folder, to where it ends; its full path,
+    // or empty when the folder is refused or the file cannot be written.
     juce::String exportTempWav (int note, float velocity);
 
     // At most 4 s of a file, its first one or two channels; false for anything unreadable.

@@ -61,17 +61,20 @@ Envelope readLevelCurve (const juce::ValueTree& tree, const Envelope& fallback)
     return curve;
 }
 
-// Our documents are a few levels deep with a few dozen attributes per element; a document far
-// beyond that is not one of ours and is refused whole rather than walked at length.
+// Our documents are a few levels deep with a few dozen attributes per element and some hundreds
+// of elements (curve points mostly); a document far beyond that is not one of ours and is
+// refused whole rather than walked at length. The live tree is copied whole on every save and
+// parameter flush, so a vast one would keep the message thread busy for good.
 constexpr int maxDocumentDepth = 32;
 constexpr int maxAttributesPerElement = 1024;
+constexpr int maxDocumentElements = 1 << 15;
 
-bool isWithinDocumentBounds (const juce::XmlElement& xml, int depth)
+bool isWithinDocumentBounds (const juce::XmlElement& xml, int depth, int& elements)
 {
-    if (depth > maxDocumentDepth || xml.getNumAttributes() > maxAttributesPerElement)
+    if (depth > maxDocumentDepth || ++elements > maxDocumentElements || xml.getNumAttributes() > maxAttributesPerElement)
         return false;
     for (auto* child : xml.getChildIterator())
-        if (! isWithinDocumentBounds (*child, depth + 1))
+        if (! isWithinDocumentBounds (*child, depth + 1, elements))
             return false;
     return true;
 }
@@ -94,13 +97,13 @@ juce::ValueTree treeFromDocument (const juce::XmlElement& xml, const juce::Ident
     return tree;
 }
 
-// Nesting depth and attributes per element of an XML text, counted before it is parsed: the
-// parser recurses per level, and every distinct attribute name goes into the framework's string
-// pool, at a cost that grows with the square of their number. Attribute values cannot hold a raw
-// '<', so the counts are exact outside comments and CDATA.
+// Nesting depth, elements and attributes per element of an XML text, counted before it is
+// parsed: the parser recurses per level, and every distinct attribute name goes into the
+// framework's string pool, at a cost that grows with the square of their number. Attribute values
+// cannot hold a raw '<', so the counts are exact outside comments and CDATA.
 bool isShallowEnough (const char* text, size_t size)
 {
-    int depth = 0, attributes = 0;
+    int depth = 0, attributes = 0, elements = 0;
     bool inTag = false;
     char quote = 0;
     for (size_t i = 0; i + 1 < size; ++i)
@@ -131,7 +134,7 @@ bool isShallowEnough (const char* text, size_t size)
             }
             else if (next != '!' && next != '?')
             {
-                if (++depth > maxDocumentDepth + 1)
+                if (++depth > maxDocumentDepth + 1 || ++elements > maxDocumentElements)
                     return false;
                 inTag = true;
                 attributes = 0;
@@ -198,7 +201,8 @@ std::unique_ptr<juce::XmlElement> parseStateDocumentText (const juce::String& te
 
 bool isRestorableStateDocument (const juce::XmlElement& xml)
 {
-    return xml.getTagName().equalsIgnoreCase ("TamblorState") && isWithinDocumentBounds (xml, 1);
+    int elements = 0;
+    return xml.getTagName().equalsIgnoreCase ("TamblorState") && isWithinDocumentBounds (xml, 1, elements);
 }
 
 //==============================================================================

@@ -590,14 +590,15 @@ bool SynthCore::delayAndCheck (int n, bool withSide) noexcept
 
 //==============================================================================
 void SynthCore::renderNote (juce::AudioBuffer<float>& out, int note, float velocity, const ParameterSnapshot& p,
-    const EnvelopeSet& env)
+    const EnvelopeSet& env, bool untilItEnds)
 {
     reset();
 
     const int length = juce::jmax (0, (int) ((p.length / 1000.0 + 0.05) * sampleRate));
     const int channels = click != nullptr && click->audio.getNumChannels() > 1 ? 2 : 1;
 
-    juce::AudioBuffer<float> work (channels, length + delayLength);
+    int wanted = length + delayLength;
+    juce::AudioBuffer<float> work (channels, wanted);
     work.clear();
 
     juce::MidiBuffer midi;
@@ -607,17 +608,40 @@ void SynthCore::renderNote (juce::AudioBuffer<float>& out, int note, float veloc
     // In pieces of the prepared size; only the first one sees the note-on.
     juce::MidiBuffer none;
     const int chunk = juce::jmax (1, currentBuffer.getNumSamples());
-    for (int done = 0; done < work.getNumSamples(); done += chunk)
+    const auto renderUpTo = [&] (int done, int end)
     {
-        const int n = juce::jmin (chunk, work.getNumSamples() - done);
-        juce::AudioBuffer<float> piece (work.getArrayOfWritePointers(), channels, done, n);
-        renderBlock (piece, done == 0 ? midi : none, p, env);
+        if (work.getNumSamples() < end) // grows by doubling: a long tail is not copied over and over
+            work.setSize (channels, juce::jmax (end, 2 * work.getNumSamples()), true, true, true);
+        for (; done < end; done += chunk)
+        {
+            const int n = juce::jmin (chunk, end - done);
+            juce::AudioBuffer<float> piece (work.getArrayOfWritePointers(), channels, done, n);
+            renderBlock (piece, done == 0 ? midi : none, p, env);
+        }
+    };
+    renderUpTo (0, wanted);
+
+    // A click that outlasts the note plays on after it, live as here: such a render goes on until
+    // the voice has ended and its last samples have passed the output delay.
+    if (untilItEnds && (current.active || fading.active))
+    {
+        const int limit = length + delayLength + (int) (maxTailSeconds * sampleRate);
+        while ((current.active || fading.active) && wanted < limit)
+        {
+            const int end = juce::jmin (wanted + chunk, limit);
+            renderUpTo (wanted, end);
+            wanted = end;
+        }
+        const int end = juce::jmin (wanted + delayLength, limit);
+        renderUpTo (wanted, end);
+        wanted = end;
     }
 
-    if (out.getNumChannels() != channels || out.getNumSamples() != length)
-        out.setSize (channels, length);
+    const int outLength = wanted - delayLength;
+    if (out.getNumChannels() != channels || out.getNumSamples() != outLength)
+        out.setSize (channels, outLength);
     for (int ch = 0; ch < channels; ++ch)
-        out.copyFrom (ch, 0, work, ch, delayLength, length);
+        out.copyFrom (ch, 0, work, ch, delayLength, outLength);
 
     reset();
 }

@@ -83,8 +83,11 @@ public:
 
     // Message thread (allocates): one whole note of length + 50 ms, velocity 0..1, starting at
     // out's first sample (the output delay is skipped). Two channels when the click is stereo.
+    // untilItEnds: longer when the voice is still sounding then (a click that outlasts the
+    // note), up to where it ends, at most maxTailSeconds more.
     void renderNote (juce::AudioBuffer<float>& out, int note, float velocity, const ParameterSnapshot& p,
-        const EnvelopeSet& env);
+        const EnvelopeSet& env, bool untilItEnds = false);
+    static constexpr double maxTailSeconds = 30.0;
 
     // Audio thread: starts the current slot at block position offset.
     void startVoice (int note, float velocity, const ParameterSnapshot& p, int offset) noexcept;

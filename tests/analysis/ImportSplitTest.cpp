@@ -73,3 +73,28 @@ TEST (ImportSplit, AnImportAtAMovedSplitOverASampleSoundIsOneUndoStep)
         EXPECT_TRUE (identicalAudio (renderNote (p), imported)) << c.what;
     }
 }
+
+// A failed import at a moved split, the split then put back as the import panel does, leaves the
+// SAMPLE sound as it was: no re-cut and no step.
+TEST (ImportSplit, AFailedImportAtAMovedSplitLeavesTheSampleSound)
+{
+    TempFolder temp;
+    const auto file = temp.file ("Kick.wav");
+    ASSERT_TRUE (writeWav (file, makeKick (1, 44100.0), 44100.0, 24));
+    TamblorProcessor p;
+    ASSERT_EQ (p.importSampleFile (file, 0), "");
+    pumpMessages();
+    const auto before = soundText (p);
+    const float splitBefore = p.getParameterValue ("importSplit");
+    p.lastResplitTime = juce::Time::getMillisecondCounter() - 2000;
+
+    auto silent = makeClickSample();
+    silent->audio.setSize (1, 20000);
+    silent->audio.clear();
+    p.setParameterValue ("importSplit", 300.0f);
+    EXPECT_EQ (p.importSample (silent, 0, true), "Sample is silent");
+    p.setParameterValue ("importSplit", splitBefore);
+    pumpMessages();
+    EXPECT_EQ (soundText (p), before);
+    EXPECT_EQ (p.undoStack.size(), 1u);
+}

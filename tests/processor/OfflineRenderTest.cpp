@@ -148,6 +148,81 @@ TEST (OfflineRender, ExportWritesThe24BitRenderNamedAfterTheRoot)
     EXPECT_EQ (reader->numChannels, 2u);
 }
 
+// The live note, delay-compensated: `samples` samples from its first one.
+juce::AudioBuffer<float> playLive (TamblorProcessor& p, int samples)
+{
+    const int delay = p.getLatencySamples(), block = 512;
+    juce::AudioBuffer<float> all (2, samples + delay + block);
+    all.clear();
+    for (int pos = 0; pos < samples + delay; pos += block)
+    {
+        juce::AudioBuffer<float> b (2, block);
+        b.clear();
+        juce::MidiBuffer m;
+        if (pos == 0)
+            m.addEvent (juce::MidiMessage::noteOn (1, p.getKeyHome(), (juce::uint8) 127), 0);
+        p.processBlock (b, m);
+        for (int ch = 0; ch < 2; ++ch)
+            all.copyFrom (ch, pos, b, ch, 0, block);
+    }
+    juce::AudioBuffer<float> out (2, samples);
+    for (int ch = 0; ch < 2; ++ch)
+        out.copyFrom (ch, 0, all, ch, delay, samples);
+    return out;
+}
+
+// A click longer than the note plays on after the note's length; the file holds it to its end,
+// as the note sounds live, instead of stopping 50 ms after the length in the middle of it.
+TEST (OfflineRender, ExportHoldsAClickThatOutlastsTheNote)
+{
+    const TempDirOverride tmp;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const double rate : {44100.0, 96000.0})
+    {
+        SCOPED_TRACE (rate);
+        auto p = makeProcessor();
+        p->prepareToPlay (rate, 512);
+        p->setParameterValue ("length", 200.0f);
+        auto click = makeClickSample();
+        click->audio.setSize (1, 44100); // 1 s at 44.1 kHz, fading to silence
+        for (int i = 0; i < 44100; ++i)
+            click->audio.setSample (0, i, 0.5f * std::sin (0.05f * (float) i) * (1.0f - (float) i / 44100.0f));
+        p->setClickSample (click, {});
+        p->setParameterValue ("clickStart", 0.0f);
+        p->setParameterValue ("clickLength", 1.0f);
+        p->setParameterValue ("clickPitch", 0.0f);
+        auto set = *p->getEnvelopeSet();
+        for (auto& point : set.clickAmp.points)
+            point.v = 1.0f;
+        p->setEnvelopeSet (set);
+        testing_helpers::pumpMessages();
+
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (p->exportTempWav (-1, 1.0f))));
+        ASSERT_NE (reader, nullptr);
+        const int n = (int) reader->lengthInSamples;
+        EXPECT_GE (n, (int) (0.95 * rate)) << "the click lasts about 1 s";
+        EXPECT_LE (n, (int) (1.1 * rate));
+        juce::AudioBuffer<float> file (1, n);
+        reader->read (&file, 0, n, 0, true, false);
+
+        const auto live = playLive (*p, n + (int) rate);
+        float worst = 0.0f;
+        for (int i = 0; i < n; ++i)
+            worst = juce::jmax (worst, std::abs (file.getSample (0, i) - live.getSample (0, i)));
+        EXPECT_LT (worst, 1.5f / 8388608.0f);
+        EXPECT_GT (file.getMagnitude (0, (int) (0.5 * rate), (int) (0.1 * rate)), 0.1f) << "well past the note's 250 ms";
+        EXPECT_LT (live.getMagnitude (0, n, live.getNumSamples() - n), 1.0e-6f) << "nothing sounds after the file's end";
+        EXPECT_LT (file.getMagnitude (0, n - (int) (0.005 * rate), (int) (0.005 * rate)), 0.01f) << "it ends quietly";
+
+        // The render for the waveform keeps the note's own length.
+        juce::AudioBuffer<float> shown;
+        p->renderOffline (shown, -1, 1.0f);
+        EXPECT_NEAR (shown.getNumSamples(), 0.25 * rate, 1.0);
+    }
+}
+
 TEST (OfflineRender, ExportRefusesAFolderItDoesNotOwnAlone)
 {
     const std::function<void (const juce::File&)> plants[] {

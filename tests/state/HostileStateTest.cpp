@@ -102,7 +102,14 @@ TEST (HostileState, ElementsBeyondAnyDocumentOfOursAreRefusedQuickly)
         deep += "</e>";
     deep += "</TamblorState>";
 
-    for (const auto* text : {&wide, &deep})
+    // Far more elements than any sound of ours holds: each a valid curve point, but a tree the
+    // processor would copy whole on every parameter flush.
+    std::string many ("<TamblorState cutVer=\"2\"><envelopes><pitch>");
+    for (int i = 0; i < 40000; ++i)
+        many += "<pt t=\"" + std::to_string (i / 40000.0) + "\" v=\"100\"/>";
+    many += "</pitch></envelopes></TamblorState>";
+
+    for (const auto* text : {&wide, &deep, &many})
     {
         // A hang shows as the test run's timeout; wall-clock limits fail on loaded machines.
         EXPECT_NO_THROW (setStateFromText (*p, juce::String (*text)));
@@ -114,6 +121,26 @@ TEST (HostileState, ElementsBeyondAnyDocumentOfOursAreRefusedQuickly)
     EXPECT_EQ (parseStateDocumentText (juce::String (deep)), nullptr);
     EXPECT_EQ (parseStateDocumentText (juce::String (wide)), nullptr);
     EXPECT_NE (parseStateDocumentText ("<TamblorState cutVer=\"2\"><envelopes><pitch/></envelopes></TamblorState>"), nullptr);
+
+    // A heavily edited sound is still one of ours: five curves of 2000 points each.
+    auto xml = p->createStateXml();
+    auto* envelopes = xml->getChildByName ("envelopes");
+    for (auto* name : {"pitch", "amp", "clickAmp", "dist", "harm"})
+    {
+        auto* curve = envelopes->getChildByName (name);
+        curve->deleteAllChildElements();
+        for (int i = 2000; --i >= 0;)
+        {
+            auto* point = new juce::XmlElement ("pt");
+            point->setAttribute ("t", i / 2000.0);
+            point->setAttribute ("v", 0.5);
+            curve->prependChildElement (point);
+        }
+    }
+    const auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
+    EXPECT_NE (parseStateDocumentText (text), nullptr);
+    setStateFromText (*p, text);
+    EXPECT_EQ (p->getEnvelopeSet()->amp.points.size(), 2000u);
 }
 
 TEST (HostileState, RestoredPayloadsPlayAtNoDangerousLevel)
