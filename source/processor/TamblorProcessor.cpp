@@ -180,9 +180,14 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
 void TamblorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // The block's MIDI is lost, note-offs too: the kick must not carry on once bypass ends.
+    // The block's MIDI is lost, note-offs too: the kick must not carry on once bypass ends. Keys
+    // played on the editor meanwhile go the same way, rather than firing when bypass ends.
     buffer.clear();
     resetRequest.store (true);
+
+    const juce::GenericScopedTryLock<juce::CriticalSection> lock (guiMidiLock);
+    if (lock.isLocked())
+        guiMidiQueue.clear();
 }
 
 void TamblorProcessor::reset()

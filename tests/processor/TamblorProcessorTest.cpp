@@ -288,6 +288,7 @@ TEST (TamblorProcessor, AHostResetOrBypassDropsTheSoundingKick)
         if (bypass)
         {
             midi.addEvent (juce::MidiMessage::noteOff (1, 60), 10);
+            proc.sendNoteOn (48, 1.0f); // the editor's keyboard, unheard while bypassed
             proc.processBlockBypassed (buffer, midi);
             EXPECT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f);
             midi.clear();
