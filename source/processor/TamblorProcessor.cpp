@@ -178,6 +178,20 @@ void TamblorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 }
 
+void TamblorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The block's MIDI is lost, note-offs too: the kick must not carry on once bypass ends.
+    buffer.clear();
+    resetRequest.store (true);
+}
+
+void TamblorProcessor::reset()
+{
+    // Hosts call this when they stop processing, possibly from another thread: the audio
+    // thread resets the synthesiser at its next block.
+    resetRequest.store (true);
+}
+
 double TamblorProcessor::getTailLengthSeconds() const { return 3.0; }
 bool TamblorProcessor::acceptsMidi() const { return true; }
 bool TamblorProcessor::producesMidi() const { return false; }

@@ -130,6 +130,7 @@ void SynthCore::reset() noexcept
     fading.active = false;
     fading.fadeTime = -1.0;
     fadingActive = false;
+    fadingChainRings = false;
 
     for (auto& c : chains)
         c.reset();
@@ -172,7 +173,7 @@ int SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juc
         sideBuffer.clear();
     sideWritten = false;
     chainBlock.numSplitPoints = 0;
-    fadingActive = fading.active;
+    fadingActive = fading.active || fadingChainRings;
     chainBlock.length = n;
     chainBlock.params = &p;
     chainBlock.envelopes = &env;
@@ -194,6 +195,9 @@ int SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juc
 
         const int e = juce::jlimit (0, n, metadata.samplePosition - start);
 
+        renderSlots (rendered, e, p, env);
+        rendered = e;
+
         // The fading slot holds one voice's samples per piece, and the active chain one note
         // clock: a second hand-over, or a new kick while the old one's samples still follow its
         // note position, ends the piece here, as a host's shorter blocks would.
@@ -202,9 +206,6 @@ int SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juc
             n = e;
             break;
         }
-
-        renderSlots (rendered, e, p, env);
-        rendered = e;
         handleEvent (metadata, e, p);
     }
 
@@ -222,6 +223,14 @@ int SynthCore::renderChunk (juce::AudioBuffer<float>& out, int start, int n, juc
     {
         processChain (*fadingChain, fadingBuffer, false, chainBlock);
         currentBuffer.addFrom (0, 0, fadingBuffer, 0, 0, n);
+
+        // After its voice has ended the fading chain rings on (filters, oversampler) until it
+        // has fallen silent, at most 0.5 s: stopping it at once would cut its tail with a step.
+        if (fading.active)
+            fadingTailSamples = 0;
+        else
+            fadingTailSamples += n;
+        fadingChainRings = fadingBuffer.getMagnitude (0, 0, n) > 1.0e-6f && fadingTailSamples < 0.5 * sampleRate;
     }
 
     // 6. Output gain, 7. the chains' note clocks.
@@ -260,16 +269,17 @@ bool SynthCore::restartsNoteClock (const juce::MidiMessageMetadata& event, const
 {
     const bool noteOnEvent = event.numBytes > 2 && event.data[0] < 0xf0 && (event.data[0] & 0xf0) == statusNoteOn
                              && (event.data[2] & 0x7f) > 0;
-    if (! noteOnEvent || ! (current.active || fadingActive) || (p.keytrack && p.legato && current.active && current.fadeTime < 0.0))
+    if (! noteOnEvent || (p.keytrack && p.legato && current.active && current.fadeTime < 0.0))
         return false;
 
     // The output gain follows the current note over everything the core puts out.
     if (env.curveActive[12])
         return true;
 
-    // A soft retrigger hands the old kick over with its own chain; a hard one keeps it in the
-    // active chain, whose curves then read the new note's position.
-    if (p.softRetrigger || ! current.active)
+    // A soft retrigger hands a sounding kick over with its own chain; otherwise the active chain
+    // runs on over the samples before the note (the old kick, or its chain's tail), and its
+    // curves would read the new note's position there.
+    if (p.softRetrigger && current.active)
         return false;
     for (int i = 5; i < EnvelopeSet::numCurves; ++i)
         if (env.curveActive[(size_t) i])

@@ -147,7 +147,7 @@ private:
     // True when event moves the current voice to the fading slot.
     bool handsOver (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p) const noexcept;
     // True when event starts a kick while the samples before it depend on the old note's
-    // position (an output gain curve, or a hard retrigger through chain curves or a moving mix).
+    // position (an output gain curve, or the active chain running on with curves or a moving mix).
     bool restartsNoteClock (const juce::MidiMessageMetadata& event, const ParameterSnapshot& p,
         const EnvelopeSet& env) const noexcept;
     void noteOn (int key, int velocity, int e, const ParameterSnapshot& p) noexcept;
@@ -177,6 +177,8 @@ private:
     VoiceChain* activeChain = &chains[0];
     VoiceChain* fadingChain = &chains[1];
     bool fadingActive = false;              // the fading slot is rendered in this block
+    bool fadingChainRings = false;          // the fading voice has ended, its chain still sounds
+    int fadingTailSamples = 0;              // samples the fading chain has run since its voice ended
     int delayLength = 64;                   // output delay, samples
     std::vector<float> delayMid, delaySide; // rings of the output delay, delayLength long
     int delayPos = 0;

@@ -463,3 +463,45 @@ TEST (Vst3Host, ANoteStillPlaysAfterASecondPrepareAtAnotherRate)
     // The kick keeps its shape at the new rate: the same peak to within a few per cent.
     EXPECT_NEAR (peakFrom (after.audio, 0), peakFrom (before.audio, 0), 0.05f * peakFrom (before.audio, 0));
 }
+
+TEST (Vst3Host, StoppingOrBypassingCutsTheKickItPlayed)
+{
+    for (const bool bypass : { false, true })
+    {
+        SCOPED_TRACE (bypass ? "bypass" : "stop and start");
+        auto plugin = HostedPlugin::load();
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (44100.0, 512);
+
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, 1.0f), 0);
+        for (int b = 0; b < 4; ++b)
+        {
+            block.clear();
+            plugin->processBlock (block, midi);
+            midi.clear();
+        }
+        ASSERT_GT (block.getMagnitude (0, 0, 512), 0.05f) << "the kick is still sounding";
+
+        if (bypass)
+        {
+            auto* bypassParameter = plugin->getBypassParameter();
+            ASSERT_NE (bypassParameter, nullptr);
+            bypassParameter->setValueNotifyingHost (1.0f);
+            block.clear();
+            plugin->processBlock (block, midi);
+            EXPECT_EQ (block.getMagnitude (0, 0, 512), 0.0f);
+            bypassParameter->setValueNotifyingHost (0.0f);
+        }
+        else
+        {
+            plugin->reset(); // processing stops and starts again
+        }
+
+        block.clear();
+        plugin->processBlock (block, midi);
+        EXPECT_EQ (block.getMagnitude (0, 0, 512), 0.0f);
+        EXPECT_EQ (block.getMagnitude (1, 0, 512), 0.0f);
+    }
+}

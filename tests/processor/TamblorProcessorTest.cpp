@@ -264,3 +264,73 @@ TEST (TamblorProcessor, EditorNotesJoinTheHostsAndWaitWhenItsBlockIsFull)
     proc.processBlock (buffer, empty);
     EXPECT_EQ (proc.liveSynth.soundingNote.load(), 50);
 }
+
+TEST (TamblorProcessor, AHostResetOrBypassDropsTheSoundingKick)
+{
+    // A host resets when it stops processing; bypass drops the MIDI of its blocks, note-offs
+    // too. Either way a kick must not carry on from where it stood once processing resumes.
+    for (const bool bypass : { false, true })
+    {
+        SCOPED_TRACE (bypass ? "bypass" : "reset");
+        TamblorProcessor proc;
+        proc.setParameterValue ("length", 3000.0f);
+        proc.setParameterValue ("keytrack", 1.0f);
+        proc.prepareToPlay (44100.0, 512);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+        proc.processBlock (buffer, midi);
+        midi.clear();
+        proc.processBlock (buffer, midi);
+        ASSERT_GT (buffer.getMagnitude (0, 0, 512), 0.01f);
+
+        if (bypass)
+        {
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 10);
+            proc.processBlockBypassed (buffer, midi);
+            EXPECT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f);
+            midi.clear();
+        }
+        else
+        {
+            proc.reset();
+        }
+
+        proc.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f);
+        EXPECT_EQ (buffer.getMagnitude (1, 0, 512), 0.0f);
+    }
+}
+
+TEST (TamblorProcessor, UnusualBlocksFromAHost)
+{
+    TamblorProcessor proc;
+    proc.prepareToPlay (48000.0, 64);
+    juce::MidiBuffer midi;
+
+    // No samples, with a note in it; then four times the announced block size.
+    juce::AudioBuffer<float> empty (2, 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    proc.processBlock (empty, midi);
+    midi.clear();
+    juce::AudioBuffer<float> big (2, 256);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 100);
+    proc.processBlock (big, midi);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE (std::isfinite (big.getSample (0, i)));
+    EXPECT_GT (big.getMagnitude (0, 0, 256), 0.01f);
+
+    // A note-off ahead of its note-on in one block leaves the note playing under keytracking.
+    proc.setParameterValue ("keytrack", 1.0f);
+    proc.reset();
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 5);
+    juce::AudioBuffer<float> block (2, 64);
+    proc.processBlock (block, midi);
+    midi.clear();
+    for (int b = 0; b < 20; ++b)
+        proc.processBlock (block, midi);
+    EXPECT_GT (block.getMagnitude (0, 0, 64), 0.01f);
+}

@@ -198,7 +198,8 @@ TEST (SynthCore, RetriggersKeepTheOldNotesCurvePositionInAnyBlockSize)
         const char* name;
         int curve;
         bool soft;
-    } cases[] {{"output gain curve, soft", 12, true}, {"low cut curve, hard", 13, false}, {"output gain curve, hard", 12, false}};
+    } cases[] {{"output gain curve, soft", 12, true}, {"low cut curve, hard", 13, false}, {"output gain curve, hard", 12, false},
+        {"kick band curve, soft, after the old kick ended", 5, true}};
 
     for (const auto& c : cases)
     {
@@ -208,6 +209,13 @@ TEST (SynthCore, RetriggersKeepTheOldNotesCurvePositionInAnyBlockSize)
             rig->p.softRetrigger = c.soft;
             Envelope sweep;
             sweep.points = {{0.0f, 1.0f}, {0.05f, 0.0f}, {1.0f, 0.0f}};
+            if (c.curve == 5)
+            {
+                // A 50 ms kick whose band high-pass rises over its second half.
+                rig->p.kickFilter = true;
+                rig->p.length = 50.0f;
+                sweep.points = {{0.0f, 0.3f}, {0.5f, 0.3f}, {1.0f, 1.0f}};
+            }
             rig->env.curves[(size_t) c.curve] = sweep;
             rig->env.curveActive[(size_t) c.curve] = true;
         }
@@ -219,6 +227,25 @@ TEST (SynthCore, RetriggersKeepTheOldNotesCurvePositionInAnyBlockSize)
             worst = juce::jmax (worst, std::abs (a.getSample (0, i) - b.getSample (0, i)));
         EXPECT_LT (worst, 1.0e-3f) << c.name;
     }
+}
+
+// After a soft retrigger's 12 ms fade the old kick's chain (here the low cut and the shaper with
+// its oversampler) rings out instead of stopping with a step, whatever the block size.
+TEST (SynthCore, FadedKicksChainRingsOutInAnyBlockSize)
+{
+    LiveRig shortBlocks (44100.0, 1), longBlock (44100.0, 8192);
+    for (auto* rig : { &shortBlocks, &longBlock })
+    {
+        rig->p.masterHP = 150.0f;
+        rig->p.fxType = 1;
+    }
+    const std::vector<TimedMidi> events {{0, on (36)}, {3000, on (38)}};
+    const auto a = shortBlocks.run (12000, events);
+    const auto b = longBlock.run (12000, events);
+    float worst = 0.0f;
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        worst = juce::jmax (worst, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+    EXPECT_LT (worst, 1.0e-3f);
 }
 
 TEST (SynthCore, NoteOffsFollowKeytrackingOnly)
