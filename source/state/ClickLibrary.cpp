@@ -246,8 +246,20 @@ bool TamblorProcessor::saveClickToLibrary (const juce::String& name)
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         peak = juce::jmax (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
     const bool scaled = peak > 0.999f;
+    float clickGainDb = 0.0f, raisedClickGainDb = 0.0f;
     if (scaled)
+    {
         buffer.applyGain (0.999f / peak);
+
+        // A baked click cancels the oscillator under its mask only at its own level: the click
+        // gain rises by what the file was turned down (to the knob's step, as far as it goes).
+        if (baked)
+        {
+            clickGainDb = getParameterValue ("clickGain");
+            raisedClickGainDb = juce::jmin (parameters.getParameterRange ("clickGain").end,
+                clickGainDb + 20.0f * std::log10 (peak / 0.999f));
+        }
+    }
 
     // The saved file replaces a drawn or louder click: one undo step brings the old sound back.
     auto before = baked || scaled ? makeUndoSnapshot (true, true) : UndoSnapshot {};
@@ -257,6 +269,8 @@ bool TamblorProcessor::saveClickToLibrary (const juce::String& name)
 
     if (! installClickFile (file, false))
         return false;
+    if (raisedClickGainDb > clickGainDb)
+        setParameterValue ("clickGain", raisedClickGainDb);
 
     if (before.fullState != nullptr)
         pushUndoSnapshot (std::move (before));

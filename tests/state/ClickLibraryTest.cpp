@@ -384,6 +384,36 @@ TEST_F (ClickLibraryTest, SavingADrawnClickBakesItsMask)
     EXPECT_TRUE (identicalAudio (current()->audio, drawn->audio));
 }
 
+// A shape drawn over the body of a real kick bakes into a click louder than a file may hold:
+// turned down to 0.999 it would no longer cancel the oscillator, which came back through the
+// drawn part (up to 0.28 here). The click gain makes up what the file lost.
+TEST_F (ClickLibraryTest, ASavedClickDrawnOverTheBodySoundsAsDrawn)
+{
+    p->prepareToPlay (44100.0, 512);
+    ASSERT_EQ (p->importSampleFile (testing_helpers::testDataDir().getChildFile ("kicks/kick_long01.ogg"), 1), "");
+    std::vector<std::pair<float, float>> stroke;
+    for (int i = 0; i <= 40; ++i)
+        stroke.emplace_back (0.020f + (float) i * 0.010f / 40.0f, 0.3f);
+    ASSERT_EQ (p->applyClickDrawing (stroke, 1, false), "");
+    testing_helpers::pumpMessages();
+    juce::AudioBuffer<float> drawn, saved, undone;
+    p->renderOffline (drawn, -1, 1.0f);
+    const float clickGain = p->getParameterValue ("clickGain");
+
+    ASSERT_TRUE (p->saveClickToLibrary ("Body"));
+    testing_helpers::pumpMessages();
+    EXPECT_LE (testing_helpers::peak (current()->audio), 0.999f + 1.0e-5f);
+    p->renderOffline (saved, -1, 1.0f);
+    EXPECT_LT (maxDifference (drawn, saved), 0.01f);
+
+    // One undo brings back the drawn click and its gain.
+    p->undo();
+    testing_helpers::pumpMessages();
+    EXPECT_EQ (p->getParameterValue ("clickGain"), clickGain);
+    p->renderOffline (undone, -1, 1.0f);
+    EXPECT_EQ (maxDifference (drawn, undone), 0.0f);
+}
+
 TEST_F (ClickLibraryTest, BakingFollowsWhereAndHowLoudTheClickPlays)
 {
     // An octave up, a soft start a fifth into the click, click and output gains and stage
